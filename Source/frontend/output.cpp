@@ -1,0 +1,71 @@
+#include "frontend/output.h"
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+
+#include "frontend/settings.h"
+
+SpinLock output_lock;
+FILE* log_file = nullptr;
+
+static const char log_file_name[] = "ormick.log";
+
+void print_line(const char* text)
+{
+    spin_lock_acquire(output_lock);
+    std::fputs(text, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    log_line(text);
+    spin_lock_release(output_lock);
+}
+
+void log_line(const char* text)
+{
+    if (!settings.Log || !log_file)
+        return;
+    std::fputs(text, log_file);
+    std::fputc('\n', log_file);
+    std::fflush(log_file);
+}
+
+void format_text(char* buffer, int size, const char* format, ...)
+{
+    if (size <= 0)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, size_t(size), format, args);
+    va_end(args);
+    buffer[size - 1] = 0;
+}
+
+void open_log_file()
+{
+    if (log_file)
+        return;
+    FILE* existing = std::fopen(log_file_name, "r");
+    if (existing) {
+        std::fclose(existing);
+        if (std::remove(log_file_name) != 0) {
+            print_line("log file in use.");
+            settings.Log = 0;
+            return;
+        }
+    }
+    log_file = std::fopen(log_file_name, "w");
+}
+
+void close_log_file()
+{
+    if (log_file)
+        std::fclose(log_file);
+    log_file = nullptr;
+}
+
+void output_init()
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::signal(SIGPIPE, SIG_IGN);
+}

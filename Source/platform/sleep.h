@@ -1,0 +1,5 @@
+// Short sleeps and yielding.
+#pragma once
+
+void sleep_ms(int ms);
+void yield_thread();
