@@ -195,6 +195,20 @@ bool tb_in_check(const TbPosition* pos)
     return king && attacked_by(pos, tb_lsb(king), !pos->turn);
 }
 
+bool tb_is_mate(const TbPosition* pos)
+{
+    if (!tb_in_check(pos))
+        return false;
+    TbMove moves[TB_MAX_MOVES];
+    TbMove* end = tb_gen_moves(pos, moves);
+    for (TbMove* m = moves; m < end; m++) {
+        TbPosition next;
+        if (tb_make_move(&next, pos, *m))
+            return false;
+    }
+    return true;
+}
+
 uint64_t tb_piece_bitboard(const TbPosition* pos, int code)
 {
     uint64_t colour = code & 8 ? pos->black : pos->white;

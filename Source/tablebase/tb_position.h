@@ -44,5 +44,7 @@ bool tb_make_move(TbPosition* next, const TbPosition* pos, TbMove move);
 bool tb_is_legal(const TbPosition* pos);
 // The side to move is in check.
 bool tb_in_check(const TbPosition* pos);
+// The side to move is in check and has no legal move.
+bool tb_is_mate(const TbPosition* pos);
 // Squares of the men of one piece code (1-6 White pawn to king, 9-14 Black).
 uint64_t tb_piece_bitboard(const TbPosition* pos, int code);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "tablebase/tablebase.h"
+#include "tablebase/tb_probe.h"
 #include "tablebase/tbcore.h"
 
 namespace {
@@ -64,6 +65,7 @@ void tb_setup_paths(const char* paths)
     path_copy = nullptr;
     tb_directories.clear();
     tb_clear_registry();
+    tb_dtz_cache_clear();
     if (!*paths || !strcmp(paths, "<empty>"))
         return;
     size_t length = strlen(paths);

@@ -30,4 +30,20 @@ TEST_F(Golden, EveryWdlValueAgrees)
     EXPECT_GE(ep_positions, 100);
 }
 
+TEST_F(Golden, EveryDtzValueAgrees)
+{
+    std::vector<GoldenEntry> golden = read_golden();
+    int failures = 0;
+    for (const GoldenEntry& g : golden) {
+        TbPosition pos = tb_from_fen(g.fen);
+        int success;
+        int dtz = tb_probe_dtz_ep(&pos, &success);
+        if (success == 0 || dtz != g.dtz) {
+            if (++failures < 20)
+                ADD_FAILURE() << g.fen << " expected " << g.dtz << " got " << dtz << " success " << success;
+        }
+    }
+    EXPECT_EQ(failures, 0);
+}
+
 }  // namespace
