@@ -7,9 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "board/bitboard.h"
+#include "tablebase/tablebase.h"
 #include "tablebase/tb_position.h"
 
 inline std::string syzygy_dir() { return std::string(ORMICK_ROOT) + "/../shared/testdata/syzygy"; }
+
+// Attack tables once, then the tables of the test data (or of the given paths).
+inline void tb_test_setup(const std::string& paths = syzygy_dir())
+{
+    static bool tables_ready = false;
+    if (!tables_ready)
+        init_attack_tables();
+    tables_ready = true;
+    tb_setup_paths(paths.c_str());
+}
 
 // Board, side and en-passant fields of a FEN; rule50 from the half-move field.
 inline TbPosition tb_from_fen(const std::string& fen)
