@@ -10,21 +10,6 @@ protected:
     static void SetUpTestSuite() { tb_test_setup(); }
 };
 
-// The same position with colours swapped and ranks mirrored.
-TbPosition flipped(const TbPosition& p)
-{
-    auto flip = [](uint64_t b) { return __builtin_bswap64(b); };
-    TbPosition f = p;
-    f.white = flip(p.black);
-    f.black = flip(p.white);
-    for (uint64_t TbPosition::*set : {&TbPosition::kings, &TbPosition::queens, &TbPosition::rooks,
-                                       &TbPosition::bishops, &TbPosition::knights, &TbPosition::pawns})
-        f.*set = flip(p.*set);
-    f.turn = !p.turn;
-    f.ep = p.ep ? uint8_t(p.ep ^ 56) : 0;
-    return f;
-}
-
 // Every legal placement of White's king and one man against the black king, both sides to
 // move: the probe answers, agrees with the colour-swapped position, and (on every fifth
 // position) agrees one ply deep with the values of its children.
