@@ -1,0 +1,66 @@
+// Test helpers: FEN to TbPosition, the golden file, the test-data directory.
+#pragma once
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tablebase/tb_position.h"
+
+inline std::string syzygy_dir() { return std::string(ORMICK_ROOT) + "/../shared/testdata/syzygy"; }
+
+// Board, side and en-passant fields of a FEN; rule50 from the half-move field.
+inline TbPosition tb_from_fen(const std::string& fen)
+{
+    TbPosition pos = {};
+    std::istringstream in(fen);
+    std::string board, side, castling, ep;
+    int half = 0;
+    in >> board >> side >> castling >> ep >> half;
+    int sq = 56;
+    for (char c : board) {
+        if (c == '/')
+            sq -= 16;
+        else if (isdigit((unsigned char)c))
+            sq += c - '0';
+        else {
+            uint64_t bit = 1ULL << sq++;
+            (isupper((unsigned char)c) ? pos.white : pos.black) |= bit;
+            switch (tolower(c)) {
+            case 'k': pos.kings |= bit; break;
+            case 'q': pos.queens |= bit; break;
+            case 'r': pos.rooks |= bit; break;
+            case 'b': pos.bishops |= bit; break;
+            case 'n': pos.knights |= bit; break;
+            default: pos.pawns |= bit; break;
+            }
+        }
+    }
+    pos.turn = side == "w";
+    if (ep.size() == 2)
+        pos.ep = uint8_t((ep[0] - 'a') + 8 * (ep[1] - '1'));
+    pos.rule50 = uint8_t(half);
+    return pos;
+}
+
+struct GoldenEntry {
+    std::string fen;
+    int wdl;
+    int dtz;
+};
+
+inline std::vector<GoldenEntry> read_golden()
+{
+    std::vector<GoldenEntry> out;
+    std::ifstream in(std::string(ORMICK_ROOT) + "/../shared/testdata/syzygy-golden.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+        out.push_back({line.substr(0, t1), std::stoi(line.substr(t1 + 1, t2 - t1 - 1)), std::stoi(line.substr(t2 + 1))});
+    }
+    return out;
+}
