@@ -95,19 +95,27 @@ inline std::vector<RawEntry> read_raw_book(const std::string& path)
     return out;
 }
 
-// A fresh folder per test (the tests run in parallel processes).
-inline std::string scratch_dir()
-{
-    const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("ormick_book_") + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_"
-        + info->name();
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / name;
-    std::filesystem::create_directories(dir);
-    return dir.string();
-}
+// A fresh folder per test (the tests run in parallel processes), removed
+// again at the end of the test.
+struct ScratchDir {
+    std::string path;
+    ScratchDir()
+    {
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("ormick_book_") + std::to_string(::getpid()) + "_" + info->test_suite_name()
+            + "_" + info->name();
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        path = (std::filesystem::temp_directory_path() / name).string();
+        std::filesystem::create_directories(path);
+    }
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
 
 inline std::vector<std::string> lines_of(const std::string& text)
 {

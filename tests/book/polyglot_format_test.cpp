@@ -8,7 +8,8 @@ namespace {
 
 TEST(BookEntryFile, ReadsBigEndianFieldsAndStopsAtAShortEntry)
 {
-    std::string path = scratch_dir() + "/entry.bin";
+    ScratchDir scratch;
+    std::string path = scratch.path + "/entry.bin";
     const unsigned char bytes[] = {0x46, 0x3B, 0x96, 0x18, 0x16, 0x91, 0xFC, 0x9C, 0x03, 0x1C, 0x00, 0xE3,
                                    0x01, 0x02, 0x03, 0x04, 0xAA, 0xBB, 0xCC};
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -28,7 +29,8 @@ TEST(BookEntryFile, ReadsBigEndianFieldsAndStopsAtAShortEntry)
 
 TEST(BookEntryFile, WritesTheSameLayout)
 {
-    std::string path = scratch_dir() + "/entry.bin";
+    ScratchDir scratch;
+    std::string path = scratch.path + "/entry.bin";
     FILE* f = std::fopen(path.c_str(), "wb");
     BookEntry e = {0x0123456789ABCDEFULL, pg_move(G1, F3), 0xBEEF, 7};
     ASSERT_EQ(book_write_entry(f, &e), 0);
