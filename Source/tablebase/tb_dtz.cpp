@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tablebase/tb_attacks.h"
+#include "board/bitboard.h"
 #include "tablebase/tb_probe.h"
 #include "tablebase/tbcore.h"
 
@@ -97,7 +97,7 @@ int probe_dtz_table(const TbPosition* pos, int wdl, int* success)
     const TbSubtable* sub = &table->sub[0][0];
     if (table->has_pawns) {
         for (uint64_t b = tb_piece_bitboard(pos, table->lead_pawn ^ flip); b && i < table->pawns[0];)
-            squares[i++] = uint8_t(tb_pop_lsb(&b) ^ mirror);
+            squares[i++] = uint8_t(pop_lsb(&b) ^ mirror);
         sub = &table->sub[tb_pawn_file(table, squares)][0];
     }
     if ((sub->dtz_flags & TB_DTZ_STORES_BLACK) != half && (table->has_pawns || !table->symmetric)) {
@@ -109,7 +109,7 @@ int probe_dtz_table(const TbPosition* pos, int wdl, int* success)
         if (!b)
             break;
         while (b && i < table->men)
-            squares[i++] = uint8_t(tb_pop_lsb(&b) ^ mirror);
+            squares[i++] = uint8_t(pop_lsb(&b) ^ mirror);
     }
     uint64_t index = i == table->men ? tb_encode(table, sub, squares) : UINT64_MAX;
     int value = index < sub->size ? tb_decode(sub->pairs, index) : -1;
@@ -136,7 +136,7 @@ bool pawn_push_keeps_win(const TbPosition* pos, int w, int* success)
     TbMove moves[TB_MAX_MOVES];
     TbMove* end = moves;
     for (uint64_t b = pos->pawns & us; b;) {
-        int sq = tb_pop_lsb(&b);
+        int sq = pop_lsb(&b);
         int ahead = sq + forward;
         if (ahead < 0 || ahead > 63 || (occupied & (1ULL << ahead)))
             continue;

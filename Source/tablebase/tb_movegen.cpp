@@ -1,7 +1,8 @@
-#include "tablebase/tb_attacks.h"
 #include "tablebase/tb_position.h"
 
 #include <initializer_list>
+
+#include "board/bitboard.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ uint64_t them_of(const TbPosition* pos) { return pos->turn ? pos->black : pos->w
 TbMove* add_targets(TbMove* list, int from, uint64_t targets)
 {
     while (targets)
-        *list++ = tb_make_tb_move(from, tb_pop_lsb(&targets));
+        *list++ = tb_make_tb_move(from, pop_lsb(&targets));
     return list;
 }
 
@@ -36,24 +37,24 @@ TbMove* gen_piece_moves(const TbPosition* pos, TbMove* list, uint64_t mask)
     uint64_t us = us_of(pos);
     uint64_t occupied = pos->white | pos->black;
     if (pos->kings & us) {
-        int k = tb_lsb(pos->kings & us);
-        list = add_targets(list, k, tb_king_attacks(k) & mask);
+        int k = lsb_index(pos->kings & us);
+        list = add_targets(list, k, king_attacks[k] & mask);
     }
     for (uint64_t b = pos->queens & us; b;) {
-        int sq = tb_pop_lsb(&b);
-        list = add_targets(list, sq, (tb_rook_attacks(sq, occupied) | tb_bishop_attacks(sq, occupied)) & mask);
+        int sq = pop_lsb(&b);
+        list = add_targets(list, sq, (rook_attacks(sq, occupied) | bishop_attacks(sq, occupied)) & mask);
     }
     for (uint64_t b = pos->rooks & us; b;) {
-        int sq = tb_pop_lsb(&b);
-        list = add_targets(list, sq, tb_rook_attacks(sq, occupied) & mask);
+        int sq = pop_lsb(&b);
+        list = add_targets(list, sq, rook_attacks(sq, occupied) & mask);
     }
     for (uint64_t b = pos->bishops & us; b;) {
-        int sq = tb_pop_lsb(&b);
-        list = add_targets(list, sq, tb_bishop_attacks(sq, occupied) & mask);
+        int sq = pop_lsb(&b);
+        list = add_targets(list, sq, bishop_attacks(sq, occupied) & mask);
     }
     for (uint64_t b = pos->knights & us; b;) {
-        int sq = tb_pop_lsb(&b);
-        list = add_targets(list, sq, tb_knight_attacks(sq) & mask);
+        int sq = pop_lsb(&b);
+        list = add_targets(list, sq, knight_attacks[sq] & mask);
     }
     return list;
 }
@@ -62,16 +63,16 @@ bool attacked_by(const TbPosition* pos, int sq, int white_attacks)
 {
     uint64_t them = white_attacks ? pos->white : pos->black;
     uint64_t occupied = pos->white | pos->black;
-    if (tb_king_attacks(sq) & pos->kings & them)
+    if (king_attacks[sq] & pos->kings & them)
         return true;
-    if (tb_rook_attacks(sq, occupied) & (pos->rooks | pos->queens) & them)
+    if (rook_attacks(sq, occupied) & (pos->rooks | pos->queens) & them)
         return true;
-    if (tb_bishop_attacks(sq, occupied) & (pos->bishops | pos->queens) & them)
+    if (bishop_attacks(sq, occupied) & (pos->bishops | pos->queens) & them)
         return true;
-    if (tb_knight_attacks(sq) & pos->knights & them)
+    if (knight_attacks[sq] & pos->knights & them)
         return true;
     // a pawn of the attacker's colour attacks sq from the squares a pawn of the other colour on sq attacks
-    return tb_pawn_attacks(white_attacks ? 1 : 0, sq) & pos->pawns & them;
+    return pawn_attacks[white_attacks ? 1 : 0][sq] & pos->pawns & them;
 }
 
 }  // namespace
@@ -85,8 +86,8 @@ TbMove* tb_gen_moves(const TbPosition* pos, TbMove* list)
     int forward = pos->turn ? 8 : -8;
     uint64_t start_rank = pos->turn ? 0xFF00ULL : 0xFF000000000000ULL;
     for (uint64_t b = pos->pawns & us; b;) {
-        int sq = tb_pop_lsb(&b);
-        uint64_t attacks = tb_pawn_attacks(colour, sq);
+        int sq = pop_lsb(&b);
+        uint64_t attacks = pawn_attacks[colour][sq];
         if (pos->ep && (attacks & (1ULL << pos->ep)))
             *list++ = tb_make_tb_move(sq, pos->ep);
         uint64_t targets = attacks & them;
@@ -98,7 +99,7 @@ TbMove* tb_gen_moves(const TbPosition* pos, TbMove* list)
                 targets |= 1ULL << ahead2;
         }
         while (targets)
-            list = add_pawn_move(list, sq, tb_pop_lsb(&targets));
+            list = add_pawn_move(list, sq, pop_lsb(&targets));
     }
     return list;
 }
@@ -109,8 +110,8 @@ TbMove* tb_gen_ep_captures(const TbPosition* pos, TbMove* list)
         return list;
     int colour = pos->turn ? 0 : 1;
     for (uint64_t b = pos->pawns & us_of(pos); b;) {
-        int sq = tb_pop_lsb(&b);
-        if (tb_pawn_attacks(colour, sq) & (1ULL << pos->ep))
+        int sq = pop_lsb(&b);
+        if (pawn_attacks[colour][sq] & (1ULL << pos->ep))
             *list++ = tb_make_tb_move(sq, pos->ep);
     }
     return list;
@@ -125,12 +126,12 @@ TbMove* tb_gen_captures(const TbPosition* pos, TbMove* list)
     int forward = pos->turn ? 8 : -8;
     uint64_t seventh = pos->turn ? 0xFF000000000000ULL : 0xFF00ULL;
     for (uint64_t b = pos->pawns & us; b;) {
-        int sq = tb_pop_lsb(&b);
-        uint64_t attacks = tb_pawn_attacks(colour, sq);
+        int sq = pop_lsb(&b);
+        uint64_t attacks = pawn_attacks[colour][sq];
         if (pos->ep && (attacks & (1ULL << pos->ep)))
             *list++ = tb_make_tb_move(sq, pos->ep);
         for (uint64_t targets = attacks & them; targets;)
-            list = add_pawn_move(list, sq, tb_pop_lsb(&targets));
+            list = add_pawn_move(list, sq, pop_lsb(&targets));
         if (((1ULL << sq) & seventh) && !(occupied & (1ULL << (sq + forward))))
             list = add_pawn_move(list, sq, sq + forward);
     }
@@ -164,10 +165,10 @@ bool tb_make_move(TbPosition* next, const TbPosition* pos, TbMove move)
     } else if (pawn_move) {
         next->rule50 = 0;
         if (pos->turn && to == from + 16) {
-            if (tb_pawn_attacks(0, from + 8) & pos->pawns & pos->black)
+            if (pawn_attacks[0][from + 8] & pos->pawns & pos->black)
                 next->ep = uint8_t(from + 8);
         } else if (!pos->turn && to == from - 16) {
-            if (tb_pawn_attacks(1, from - 8) & pos->pawns & pos->white)
+            if (pawn_attacks[1][from - 8] & pos->pawns & pos->white)
                 next->ep = uint8_t(from - 8);
         } else if (pos->ep && to == pos->ep) {
             uint64_t victim = 1ULL << (pos->turn ? to - 8 : to + 8);
@@ -186,13 +187,13 @@ bool tb_is_legal(const TbPosition* pos)
 {
     uint64_t mover = pos->turn ? pos->black : pos->white;
     uint64_t king = pos->kings & mover;
-    return king && !attacked_by(pos, tb_lsb(king), pos->turn);
+    return king && !attacked_by(pos, lsb_index(king), pos->turn);
 }
 
 bool tb_in_check(const TbPosition* pos)
 {
     uint64_t king = pos->kings & (pos->turn ? pos->white : pos->black);
-    return king && attacked_by(pos, tb_lsb(king), !pos->turn);
+    return king && attacked_by(pos, lsb_index(king), !pos->turn);
 }
 
 bool tb_is_mate(const TbPosition* pos)

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "platform/threads.h"
-#include "tablebase/tb_attacks.h"
+#include "board/bitboard.h"
 #include "tablebase/tb_probe.h"
 #include "tablebase/tbcore.h"
 
@@ -81,7 +81,7 @@ int probe_table(const TbPosition* pos, int* success)
     const TbSubtable* sub = &table->sub[0][half];
     if (table->has_pawns) {
         for (uint64_t b = tb_piece_bitboard(pos, table->lead_pawn ^ flip); b && i < table->pawns[0];)
-            squares[i++] = uint8_t(tb_pop_lsb(&b) ^ mirror);
+            squares[i++] = uint8_t(pop_lsb(&b) ^ mirror);
         sub = &table->sub[tb_pawn_file(table, squares)][half];
     }
     while (i < table->men) {
@@ -89,7 +89,7 @@ int probe_table(const TbPosition* pos, int* success)
         if (!b)
             break;
         while (b && i < table->men)
-            squares[i++] = uint8_t(tb_pop_lsb(&b) ^ mirror);
+            squares[i++] = uint8_t(pop_lsb(&b) ^ mirror);
     }
     uint64_t index = i == table->men ? tb_encode(table, sub, squares) : UINT64_MAX;
     int value = index < sub->size ? tb_decode(sub->pairs, index) : -1;
@@ -112,7 +112,7 @@ uint64_t tb_material_key(const TbPosition* pos, bool mirror)
     uint64_t key = 0;
     for (int code = 1; code < 16; code++)
         if (tb_key_multiplier[code])
-            key += tb_popcount(tb_piece_bitboard(pos, code ^ (mirror ? 8 : 0))) * tb_key_multiplier[code];
+            key += popcount64(tb_piece_bitboard(pos, code ^ (mirror ? 8 : 0))) * tb_key_multiplier[code];
     return key;
 }
 
@@ -126,7 +126,7 @@ void tb_material_name(const TbPosition* pos, char* out, bool mirror)
             *out++ = 'v';
         *out++ = 'K';
         for (int k = 0; k < 5; k++)
-            for (int n = tb_popcount(tb_piece_bitboard(pos, types[k] | colour)); n > 0; n--)
+            for (int n = popcount64(tb_piece_bitboard(pos, types[k] | colour)); n > 0; n--)
                 *out++ = letters[k];
     }
     *out = 0;

@@ -8,7 +8,7 @@ namespace {
 
 class Golden : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { tb_setup_paths(syzygy_dir().c_str()); }
+    static void SetUpTestSuite() { tb_test_setup(); }
 };
 
 TEST_F(Golden, EveryWdlValueAgrees)

@@ -7,9 +7,41 @@
 #include <string>
 #include <vector>
 
+#include "board/bitboard.h"
+#include "board/fen.h"
+#include "search/thread_data.h"
+#include "search/zobrist.h"
+#include "tablebase/tablebase.h"
 #include "tablebase/tb_position.h"
 
 inline std::string syzygy_dir() { return std::string(ORMICK_ROOT) + "/../shared/testdata/syzygy"; }
+
+// Attack tables, keys and the game block, once.
+inline void tb_test_init()
+{
+    static bool ready = false;
+    if (ready)
+        return;
+    ready = true;
+    init_attack_tables();
+    zobrist_init();
+    if (!game_data)
+        alloc_game_data();
+}
+
+// The tables of the test data (or of the given paths).
+inline void tb_test_setup(const std::string& paths = syzygy_dir())
+{
+    tb_test_init();
+    tb_setup_paths(paths.c_str());
+}
+
+// The game position set from a FEN; null when the engine refuses it.
+inline Position* engine_position(const std::string& fen)
+{
+    tb_test_init();
+    return position_from_fen(&game_data->pos, fen.c_str()) == 0 ? &game_data->pos : nullptr;
+}
 
 // Board, side and en-passant fields of a FEN; rule50 from the half-move field.
 inline TbPosition tb_from_fen(const std::string& fen)
