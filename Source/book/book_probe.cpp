@@ -68,11 +68,17 @@ static int read_position_entries(FILE* f, uint64_t key, BookEntry* entries)
     return n;
 }
 
-uint32_t book_adjust_weights(const BookEntry* entries, int count, int variety, uint32_t* adjusted)
+static uint32_t weight_total(const BookEntry* entries, int count)
 {
-    int64_t total = 0;
+    uint32_t total = 0;
     for (int i = 0; i < count; i++)
         total += entries[i].weight;
+    return total;
+}
+
+uint32_t book_adjust_weights(const BookEntry* entries, int count, int variety, uint32_t* adjusted)
+{
+    int64_t total = weight_total(entries, count);
     // Variety 25 keeps the weights; every step above adds 1% of the top weight
     // to each move, every step below takes it away.
     int64_t bonus = (int64_t)(variety - 25) * entries[0].weight / 100;
@@ -138,9 +144,7 @@ static void print_uci_book_line(Position* pos, const BookEntry* entries, int cou
 static void print_console_book_lines(Position* pos, const BookEntry* entries, int count, const uint32_t* adjusted,
                                      uint32_t sum)
 {
-    uint32_t total = 0;
-    for (int i = 0; i < count; i++)
-        total += entries[i].weight;
+    uint32_t total = weight_total(entries, count);
     for (int i = 0; i < count; i++) {
         if (entries[i].weight == 0)
             continue;
@@ -171,10 +175,7 @@ Move book_probe(Position* pos, const char* file_name)
         print_uci_book_line(pos, entries, count);
     uint32_t adjusted[BOOK_MAX_ENTRIES];
     uint32_t sum = book_adjust_weights(entries, count, settings.OwnBook_Variety, adjusted);
-    uint32_t total = 0;
-    for (int i = 0; i < count; i++)
-        total += entries[i].weight;
-    if (total == 0)
+    if (weight_total(entries, count) == 0)
         return MOVE_NONE;
 
     uint32_t pick = book_pick_point((uint32_t)engine_rand(), sum);
@@ -200,8 +201,8 @@ Move book_game_move(Position* pos)
         m = book_probe(pos, settings.OwnBook2_File);
     if (m == MOVE_NONE)
         return MOVE_NONE;
-    // A book move into a repetition or past the fifty-move limit would throw
-    // away a won game; the search decides instead.
+    // A book knows nothing of the game so far: a move that repeats the
+    // position or completes fifty moves is left to the search.
     make_move(pos, m);
     int drawn = is_draw(pos, 0);
     unmake_move(pos);
@@ -209,7 +210,7 @@ Move book_game_move(Position* pos)
         return MOVE_NONE;
     char text[MOVE_TEXT_SIZE], line[BOOK_LINE_SIZE];
     move_to_coord(pos, pos->side_to_move, m, text);
-    format_text(line, sizeof line, "%s book move is %s", engine_state.uci_mode ? "info string" : "", text);
+    format_text(line, sizeof line, "%s book move is %s", engine_state.uci_mode == 1 ? "info string" : "", text);
     print_line(line);
     return m;
 }
