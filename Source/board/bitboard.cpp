@@ -84,10 +84,13 @@ void init_attack_tables()
 int is_square_attacked_occ(const Position* pos, int sq, int colour, uint64_t occ)
 {
     const uint64_t* p = &pos->pieces[8 * colour];
-    uint64_t queens = p[QUEEN];
-    return ((p[PAWN] & pawn_attacks[colour ^ 1][sq]) | (p[KNIGHT] & knight_attacks[sq]) | (p[KING] & king_attacks[sq])
-               | ((p[BISHOP] | queens) & bishop_attacks(sq, occ)) | ((p[ROOK] | queens) & rook_attacks(sq, occ)))
-        & occ ? 1 : 0;
+    if (((p[PAWN] & pawn_attacks[colour ^ 1][sq]) | (p[KNIGHT] & knight_attacks[sq]) | (p[KING] & king_attacks[sq])) & occ)
+        return 1;
+    uint64_t diagonal = (p[BISHOP] | p[QUEEN]) & bishop_rays[sq] & occ;
+    if (diagonal && (bishop_attacks(sq, occ) & diagonal))
+        return 1;
+    uint64_t straight = (p[ROOK] | p[QUEEN]) & rook_rays[sq] & occ;
+    return straight && (rook_attacks(sq, occ) & straight) ? 1 : 0;
 }
 
 int is_square_attacked(const Position* pos, int sq, int colour)

@@ -18,7 +18,7 @@ constexpr int GAME_LINE_LIMIT = 800;
 int is_legal(const Position* pos, int side, Move m);
 // 1 for a draw by the fifty-move rule or repetition; ply is the search ply
 // (root 1), 0 for a game-level position.
-int is_draw(Position* pos, int ply);
+int is_draw(const Position* pos, int ply);
 
 // Called by make_move while engine_state.trace is on (the search trace sets it).
 extern void (*make_move_trace_hook)(Position* pos, Move m);

@@ -12,7 +12,7 @@ static inline MoveRecord* add_move(MoveRecord* cursor, int from, int to, int fla
 }
 
 // Moves of every knight, bishop, rook and queen of the side onto targets.
-static MoveRecord* gen_piece_moves(Position* pos, int side, MoveRecord* cursor, uint64_t targets)
+static MoveRecord* gen_piece_moves(const Position* pos, int side, MoveRecord* cursor, uint64_t targets)
 {
     uint64_t occ = occupancy(pos);
     for (int type = KNIGHT; type <= QUEEN; type++) {
@@ -32,7 +32,7 @@ static MoveRecord* gen_piece_moves(Position* pos, int side, MoveRecord* cursor, 
     return cursor;
 }
 
-MoveRecord* gen_captures(Position* pos, int side, MoveRecord* cursor, int checker)
+MoveRecord* gen_captures(const Position* pos, int side, MoveRecord* cursor, int checker)
 {
     uint64_t enemy = pos->pieces[8 * (side ^ 1)];
     uint64_t targets = checker == NO_SQUARE ? enemy : square_bit(checker);
@@ -78,7 +78,7 @@ static inline MoveRecord* add_promotions(MoveRecord* cursor, int from, int to, i
     return cursor;
 }
 
-MoveRecord* gen_promotions(Position* pos, int side, int with_underpromotions, MoveRecord* cursor)
+MoveRecord* gen_promotions(const Position* pos, int side, int with_underpromotions, MoveRecord* cursor)
 {
     int pawn = piece_code(side, PAWN);
     uint64_t enemy = pos->pieces[8 * (side ^ 1)];
@@ -95,7 +95,7 @@ MoveRecord* gen_promotions(Position* pos, int side, int with_underpromotions, Mo
     return cursor;
 }
 
-MoveRecord* gen_quiet_moves(Position* pos, int side, MoveRecord* cursor, int target)
+MoveRecord* gen_quiet_moves(const Position* pos, int side, MoveRecord* cursor, int target)
 {
     uint64_t occ = occupancy(pos);
     uint64_t empty = ~occ;
@@ -138,7 +138,7 @@ MoveRecord* gen_quiet_moves(Position* pos, int side, MoveRecord* cursor, int tar
     return cursor;
 }
 
-MoveRecord* gen_moves_into(Position* pos, MoveRecord* list)
+MoveRecord* gen_moves_into(const Position* pos, MoveRecord* list)
 {
     int side = pos->side_to_move;
     MoveRecord* cursor = gen_captures(pos, side, list, NO_SQUARE);
@@ -165,7 +165,7 @@ void gen_all_moves(Position* pos)
     ss[2].moves = end + 2;
 }
 
-int no_legal_moves(Position* pos)
+int no_legal_moves(const Position* pos)
 {
     MoveRecord list[MAX_MOVES_PER_PLY];
     gen_moves_into(pos, list);

@@ -12,10 +12,10 @@ void print_board(const Position* pos);
 // (console); castling as king-takes-rook under UCI_Chess960.
 void move_to_coord(const Position* pos, int side, Move m, char* out);
 // The four text forms of a move of the side to move (each MOVE_TEXT_SIZE bytes).
-void move_to_text_forms(Position* pos, Move m, char* coord, char* san, char* by_file, char* by_rank);
+void move_to_text_forms(const Position* pos, Move m, char* coord, char* san, char* by_file, char* by_rank);
 // 1 when the text names exactly one legal move of the game position (out);
 // prints "ambiguous move" when it names several.
 int parse_move_text(const char* text, Move* out);
 // The legal move whose coordinate text (UCI form) is text, else MOVE_NONE.
 // Castling is also accepted as the king taking its rook.
-Move parse_uci_move(Position* pos, const char* text);
+Move parse_uci_move(const Position* pos, const char* text);

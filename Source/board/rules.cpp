@@ -54,7 +54,7 @@ int is_legal(const Position* pos, int side, Move m)
     return 1;
 }
 
-int is_draw(Position* pos, int ply)
+int is_draw(const Position* pos, int ply)
 {
     int rule50 = pos->rule50;
     if (rule50 <= 3)

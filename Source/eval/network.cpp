@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "eval/eval_cache.h"
 #include "frontend/output.h"
 #include "frontend/settings.h"
 #include "platform/clock.h"
@@ -102,6 +103,7 @@ static void install(const NetHeader& h, float* block)
     network.output_values = network.W3 + int64_t(h.hidden2) * h.outputs;
     network.params = network.output_values + h.outputs;
     network.id = id + 1;
+    eval_cache_clear_all();  // cached scores belong to the old network
 }
 
 // Header and weights from a file image; false (nothing changed) when the

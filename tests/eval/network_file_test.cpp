@@ -11,69 +11,24 @@
 
 #include "eval/network.h"
 #include "frontend/settings.h"
+#include "nn_test_support.h"
 #include "platform/clock.h"
 
 namespace {
 
-struct Header {
-    int kind, format, inputs, extra, hidden1, hidden2, outputs;
-};
-
-int64_t count_of(const Header& h)
-{
-    int64_t total = h.inputs + h.extra;
-    return total * h.hidden1 + (h.hidden2 ? h.hidden2 : h.outputs) * h.hidden1 + h.hidden2 * h.outputs
-        + h.outputs + 8;
-}
-
-// A file image written byte by byte from the documented layout; weight i is
-// weight_of(i), and the count field can be given wrong on purpose.
-std::vector<uint8_t> file_bytes(const Header& h, int16_t (*weight_of)(int64_t), int64_t count_field = -1)
-{
-    int64_t count = count_of(h);
-    if (count_field < 0)
-        count_field = count;
-    std::vector<uint8_t> b;
-    auto put16 = [&](int v) {
-        b.push_back(uint8_t(v));
-        b.push_back(uint8_t(v >> 8));
-    };
-    put16(h.kind);
-    put16(h.format);
-    put16(h.inputs);
-    put16(h.extra);
-    put16(h.hidden1);
-    put16(h.hidden2);
-    put16(h.outputs);
-    put16(int(count_field));
-    put16(int(count_field >> 16));
-    for (int64_t i = 0; i < count; i++)
-        put16(weight_of(i));
-    return b;
-}
+using namespace nn_test;
 
 int16_t pattern(int64_t i)
 {
     return int16_t((i * 7919) % 65536 - 32768);
 }
 
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char name[] = "/tmp/ormick_netXXXXXX";
-        path = mkdtemp(name);
-    }
-    ~TempDir() { std::system(("rm -rf " + path).c_str()); }
-    std::string file(const char* name) const { return path + "/" + name; }
-};
-
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes)
+std::vector<int16_t> weights(const Header& h, int16_t (*weight_of)(int64_t))
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    std::vector<int16_t> w(size_t(count_of(h)));
+    for (size_t i = 0; i < w.size(); i++)
+        w[i] = weight_of(int64_t(i));
+    return w;
 }
 
 long file_size(const std::string& path)
@@ -85,15 +40,6 @@ long file_size(const std::string& path)
     long n = std::ftell(f);
     std::fclose(f);
     return n;
-}
-
-// Runs nn_setup with the given NN_File and returns what it printed.
-std::string setup(const std::string& source)
-{
-    set_text_field(settings.NN_File, source.c_str());
-    testing::internal::CaptureStdout();
-    nn_setup();
-    return testing::internal::GetCapturedStdout();
 }
 
 class NetworkFile : public testing::Test {
@@ -130,7 +76,7 @@ TEST_F(NetworkFile, FileWeightsAreSixteenBitUnitsOfTwoTenThousandths)
 {
     Header h = {540, 1, 1792, 32, 4, 0, 3};
     std::string path = dir.file("small.nn");
-    write_file(path, file_bytes(h, pattern));
+    write_file(path, file_bytes(h, weights(h, pattern)));
     EXPECT_EQ(setup(path), "info string loaded " + path + "\n");
     ASSERT_EQ(network.count, 1824 * 4 + 3 * 4 + 3 + 8);
     EXPECT_EQ(network.kind, 540);
@@ -145,7 +91,7 @@ TEST_F(NetworkFile, SecondLayerSectionsFollowEachOther)
 {
     Header h = {537, 1, 1792, 32, 8, 4, 5};
     std::string path = dir.file("deep.nn");
-    write_file(path, file_bytes(h, pattern));
+    write_file(path, file_bytes(h, weights(h, pattern)));
     EXPECT_EQ(setup(path), "info string loaded " + path + "\n");
     EXPECT_EQ(network.W2 - network.W1, 1824 * 8);
     EXPECT_EQ(network.W3 - network.W2, 4 * 8);
@@ -157,8 +103,8 @@ TEST_F(NetworkFile, WrongCountFieldLoadsTheSame)
 {
     Header h = {537, 1, 1792, 32, 4, 0, 3};
     std::string right = dir.file("right.nn"), wrong = dir.file("wrong.nn");
-    write_file(right, file_bytes(h, pattern));
-    write_file(wrong, file_bytes(h, pattern, 12345));
+    write_file(right, file_bytes(h, weights(h, pattern)));
+    write_file(wrong, file_bytes(h, weights(h, pattern), 12345));
     setup(right);
     std::vector<float> expected(network.weights, network.weights + network.count);
     EXPECT_EQ(setup(wrong), "info string loaded " + wrong + "\n");
@@ -189,7 +135,7 @@ TEST_F(NetworkFile, RefusedFilesKeepTheLoadedNetwork)
         setup("embedded");
         uint32_t id = network.id;
         float first = network.weights[0], last = network.weights[network.count - 1];
-        std::vector<uint8_t> bytes = file_bytes(c.h, pattern);
+        std::vector<uint8_t> bytes = file_bytes(c.h, weights(c.h, pattern));
         bytes.resize(bytes.size() - c.cut);
         std::string path = dir.file("bad.nn");
         write_file(path, bytes);
@@ -205,7 +151,7 @@ TEST_F(NetworkFile, OlderKindNeedsNoPieceCountInputs)
 {
     Header h = {500, 1, 1792, 30, 4, 0, 3};
     std::string path = dir.file("old.nn");
-    write_file(path, file_bytes(h, pattern));
+    write_file(path, file_bytes(h, weights(h, pattern)));
     EXPECT_EQ(setup(path), "info string loaded " + path + "\n");
     EXPECT_EQ(network.kind, 500);
 }
@@ -224,6 +170,7 @@ TEST_F(NetworkFile, MissingFileAtStartUpEndsTheProcess)
     std::string path = dir.file("absent.nn");
     EXPECT_EXIT(
         {
+            std::free(network.weights);
             network = Network{};
             set_text_field(settings.NN_File, path.c_str());
             nn_setup();
@@ -235,6 +182,7 @@ TEST_F(NetworkFile, UnusableFileAtStartUpFallsBackToTheImage)
 {
     std::string path = dir.file("short.nn");
     write_file(path, {1, 2, 3});
+    std::free(network.weights);  // as before the first set-up
     network = Network{};
     EXPECT_EQ(setup(path), "info string can't load " + path + "\ninfo string using embedded network\n");
     EXPECT_EQ(network.count, 1170573);
@@ -299,7 +247,7 @@ TEST_F(NetworkFile, WriterRoundsHalfAwayFromZero)
 {
     Header h = {537, 1, 1792, 32, 4, 0, 3};
     std::string path = dir.file("small.nn");
-    write_file(path, file_bytes(h, [](int64_t) -> int16_t { return 0; }));
+    write_file(path, file_bytes(h, weights(h, [](int64_t) -> int16_t { return 0; })));
     setup(path);
     // x * 5000 = 312.5 exactly for x = 1/16; values beyond the range saturate.
     network.weights[0] = 0.0625f;

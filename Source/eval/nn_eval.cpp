@@ -1,0 +1,321 @@
+#include "eval/nn_eval.h"
+
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/bitboard.h"
+#include "board/position.h"
+#include "eval/eval_cache.h"
+#include "eval/network.h"
+#include "frontend/output.h"
+#include "frontend/settings.h"
+#include "platform/random.h"
+#include "search/thread_data.h"
+
+// The AVX2 build sums with fused multiply-adds; the others multiply and add
+// separately so that they agree bit for bit.
+#if defined(__AVX2__) && defined(__FMA__)
+#define NN_FUSED 1
+#endif
+
+// The four lane totals of a . b: lane j sums the products at k + j (and, in
+// blocks of 8, a second set of lanes those at k + 4 + j, added at the end).
+static inline __m128 lane_sums(const float* a, const float* b, int n)
+{
+#ifdef NN_FUSED
+    if (n % 8 == 0) {
+        __m256 acc = _mm256_setzero_ps();
+        for (int k = 0; k < n; k += 8)
+            acc = _mm256_fmadd_ps(_mm256_loadu_ps(a + k), _mm256_loadu_ps(b + k), acc);
+        return _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
+    }
+    __m128 s = _mm_setzero_ps();
+    for (int k = 0; k < n; k += 4)
+        s = _mm_fmadd_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k), s);
+    return s;
+#else
+    if (n % 8 == 0) {
+        __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
+        for (int k = 0; k < n; k += 8) {
+            lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k)));
+            hi = _mm_add_ps(hi, _mm_mul_ps(_mm_loadu_ps(a + k + 4), _mm_loadu_ps(b + k + 4)));
+        }
+        return _mm_add_ps(lo, hi);
+    }
+    __m128 s = _mm_setzero_ps();
+    for (int k = 0; k < n; k += 4)
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k)));
+    return s;
+#endif
+}
+
+float dot_f32(const float* a, const float* b, int n)
+{
+    float s[4];
+    _mm_storeu_ps(s, lane_sums(a, b, n));
+    return ((s[0] + s[1]) + s[2]) + s[3];
+}
+
+// Head 0 of a one-layer network adds its lane totals the other way round.
+static float dot_head0(const float* a, const float* b, int n)
+{
+    float s[4];
+    _mm_storeu_ps(s, lane_sums(a, b, n));
+    return n % 8 == 0 ? ((s[2] + s[3]) + s[1]) + s[0] : ((s[0] + s[1]) + s[2]) + s[3];
+}
+
+static inline float leaky(float x)
+{
+    return x < 0.0f ? x * 0.0625f : x;
+}
+
+int nn_output_to_cp(float out)
+{
+    float p = float(1.0 / (std::exp(-double(out)) + 1.0));
+    if (p < 0.00001)
+        return -1919;
+    if (p > 0.99999)
+        return 1919;
+    return int(std::log(1.0 / p - 1.0) * -166.6666717529297);
+}
+
+static int clamp(int d, int limit)
+{
+    return d < -limit ? -limit : d > limit ? limit : d;
+}
+
+int nn_encode(const Position* pos, int16_t* features, int16_t* bucket)
+{
+    const int us = pos->side_to_move, them = us ^ 1;
+    int mirror[2];
+    for (int c = 0; c < 2; c++)
+        mirror[c] = ((pos->king_square[c] & 7) < 4 ? 7 : 0) ^ rank_flip[us];
+    *bucket = mirror[0] != mirror[1] && network.inputs >= 1792;
+    const uint64_t pawns[2] = {pos->pieces[W_PAWN], pos->pieces[B_PAWN]};
+    int n = 0;
+    for (int side : {us, them}) {
+        const int base = (*bucket ? 896 : 0) + (side == them ? 448 : 0), m = mirror[side];
+        if (pos->king_square[side] < 64)
+            features[n++] = int16_t(base + (pos->king_square[side] ^ m));
+        for (int type = PAWN; type <= QUEEN; type++)
+            for (uint64_t b = pos->pieces[piece_code(side, type)]; b;)
+                features[n++] = int16_t(base + type * 64 + (pop_lsb(&b) ^ m));
+        for (uint64_t b = pawns[side]; b;) {
+            int sq = pop_lsb(&b);
+            if (!(passed_pawn_span[side][sq] & pawns[side ^ 1]))
+                features[n++] = int16_t(base + 6 * 64 + (sq ^ m));
+        }
+    }
+    if (network.kind >= 536) {
+        static const int centre[6] = {0, 5, 13, 18, 23, 28}, limit[6] = {0, 5, 2, 2, 2, 2};
+        for (int type = PAWN; type <= QUEEN; type++) {
+            int d = popcount64(pos->pieces[piece_code(us, type)]) - popcount64(pos->pieces[piece_code(them, type)]);
+            features[n++] = int16_t(network.inputs + centre[type] + clamp(d, limit[type]));
+        }
+    } else if (network.extra_inputs > 31) {
+        int d = pos->non_pawn_material[us] - pos->non_pawn_material[them];
+        features[n++] = int16_t(network.inputs + 16 + clamp(d, 13));
+    }
+    return n;
+}
+
+// Makes the block's buffers on its first network evaluation, and again when a
+// network of other sizes was loaded since.
+static bool buffers_ready(NetWork* nw)
+{
+    const int h1 = network.hidden1, h2 = network.hidden2;
+    if (nw->nn_acc && nw->nn_hidden1 == h1 && nw->nn_hidden2 == h2)
+        return true;
+    bool first = nw->nn_hidden1 == 0;
+    std::free(nw->nn_acc);
+    size_t bytes = (size_t(3 * h1 + h2) * sizeof(float) + 63) & ~size_t(63);
+    float* block = static_cast<float*>(std::aligned_alloc(64, bytes));
+    nw->nn_acc = block;
+    if (!block) {
+        print_line("error initializing NN!");
+        return false;
+    }
+    nw->nn_saved[0].acc = block + h1;
+    nw->nn_saved[1].acc = block + 2 * h1;
+    nw->nn_layer2 = h2 > 3 ? block + 3 * h1 : nullptr;
+    nw->nn_hidden1 = h1;
+    nw->nn_hidden2 = h2;
+    std::memset(nw->nn_marks, 0, sizeof nw->nn_marks);
+    for (NetAccumulator& s : nw->nn_saved)
+        s.network = 0;
+    if (first)
+        nw->nn_noise_seed = uint32_t(engine_rand());
+    return true;
+}
+
+void nn_free_buffers(NetWork* nw)
+{
+    std::free(nw->nn_acc);
+    nw->nn_acc = nw->nn_layer2 = nullptr;
+    nw->nn_saved[0].acc = nw->nn_saved[1].acc = nullptr;
+    nw->nn_saved[0].network = nw->nn_saved[1].network = 0;
+    nw->nn_hidden1 = nw->nn_hidden2 = 0;
+}
+
+// The first layer works on blocks of units held in registers: each block
+// starts from the saved sums (or the bias), subtracts and adds the W1 rows in
+// list order, is stored back and rectified, so every unit sees the same
+// sequence of single-precision operations as one row at a time would give.
+struct Sse {
+    typedef __m128 V;
+    static constexpr int width = 4;
+    static V load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, V x) { _mm_storeu_ps(p, x); }
+    static V add(V a, V b) { return _mm_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V set(float x) { return _mm_set1_ps(x); }
+    static V leaky(V x)
+    {
+        V negative = _mm_cmplt_ps(x, _mm_setzero_ps());
+        return _mm_or_ps(_mm_and_ps(negative, _mm_mul_ps(x, set(0.0625f))), _mm_andnot_ps(negative, x));
+    }
+};
+
+#ifdef __AVX2__
+struct Avx {
+    typedef __m256 V;
+    static constexpr int width = 8;
+    static V load(const float* p) { return _mm256_loadu_ps(p); }
+    static void store(float* p, V x) { _mm256_storeu_ps(p, x); }
+    static V add(V a, V b) { return _mm256_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_ps(a, b); }
+    static V set(float x) { return _mm256_set1_ps(x); }
+    static V leaky(V x) { return _mm256_blendv_ps(x, _mm256_mul_ps(x, set(0.0625f)), x); }
+};
+typedef Avx Wide;
+#else
+typedef Sse Wide;
+#endif
+
+struct RowUpdate {
+    const float* start;  // sums to start from; nullptr: the bias
+    const int16_t* sub;  // rows to subtract, then
+    int sub_count;
+    const int16_t* add;  // rows to add
+    int add_count;
+};
+
+// Units k, k + 1, ... in blocks of R registers; returns the first unit left over.
+template <typename S, int R>
+static int update_units(const RowUpdate& u, float* sums, float* out, int k, int h1)
+{
+    const float* W1 = network.W1;
+    for (; k + S::width * R <= h1; k += S::width * R) {
+        typename S::V r[R];
+        for (int j = 0; j < R; j++)
+            r[j] = u.start ? S::load(u.start + k + j * S::width) : S::set(network.params[1]);
+        for (int i = 0; i < u.sub_count; i++)
+            for (int j = 0; j < R; j++)
+                r[j] = S::sub(r[j], S::load(W1 + u.sub[i] * h1 + k + j * S::width));
+        for (int i = 0; i < u.add_count; i++)
+            for (int j = 0; j < R; j++)
+                r[j] = S::add(r[j], S::load(W1 + u.add[i] * h1 + k + j * S::width));
+        for (int j = 0; j < R; j++) {
+            S::store(sums + k + j * S::width, r[j]);
+            S::store(out + k + j * S::width, S::leaky(r[j]));
+        }
+    }
+    return k;
+}
+
+static void update_first_layer(const RowUpdate& u, float* sums, float* out, int h1)
+{
+    int k = update_units<Wide, 8>(u, sums, out, 0, h1);
+    update_units<Sse, 1>(u, sums, out, k, h1);  // a width that is not a multiple of the block
+}
+
+// First-layer sums of the current inputs, from the saved record of this side
+// to move when the position is close to it, else from the bias; the saved
+// record then holds the new sums, and nn_acc their rectified values.
+static void first_layer(NetWork* nw, NetAccumulator* s, uint64_t occupied, int ply)
+{
+    const int n = nw->nn_count;
+    const int16_t* f = nw->nn_features;
+    RowUpdate u = {nullptr, nullptr, 0, f, n};
+    int16_t removed[NN_MAX_FEATURES], added[NN_MAX_FEATURES];
+    if (std::abs(n - s->count) <= 8 && popcount64(occupied ^ s->occupied) <= 8 && nw->nn_bucket == s->bucket
+        && ply >= 2 && s->network == network.id) {
+        // Inputs in both lists stay as they are.
+        uint8_t* marks = nw->nn_marks;
+        u = {s->acc, removed, 0, added, 0};
+        for (int i = 0; i < n; i++)
+            marks[f[i]] = 254;
+        for (int i = 0; i < s->count; i++) {
+            int g = s->features[i];
+            if (!marks[g])
+                removed[u.sub_count++] = int16_t(g);
+            marks[g] = 0;
+        }
+        for (int i = 0; i < n; i++)
+            if (marks[f[i]]) {
+                added[u.add_count++] = f[i];
+                marks[f[i]] = 0;
+            }
+    }
+    update_first_layer(u, s->acc, nw->nn_acc, network.hidden1);
+    s->network = network.id;
+    s->count = int16_t(n);
+    s->bucket = nw->nn_bucket;
+    s->occupied = occupied;
+    std::memcpy(s->features, f, size_t(n) * sizeof *f);
+}
+
+// The heads over the rectified first layer (or the second layer): heads 0 and
+// 1 blended by the phase, head 2 alone when only kings and pawns are left.
+static float network_output(NetWork* nw, const Position* pos)
+{
+    const int h1 = network.hidden1, h2 = network.hidden2;
+    const float* in = nw->nn_acc;
+    const float* heads = network.W2;
+    int width = h1;
+    if (h2 > 3) {
+        for (int i = 0; i < h2; i++)
+            nw->nn_layer2[i] = leaky(dot_f32(nw->nn_acc, network.W2 + i * h1, h1) + network.params[2]);
+        in = nw->nn_layer2;
+        heads = network.W3;
+        width = h2;
+    }
+    int material = pos->non_pawn_material[WHITE] + pos->non_pawn_material[BLACK];
+    if (material == 0)
+        return dot_f32(in, heads + 2 * width, width);
+    float o0 = h2 > 3 ? dot_f32(in, heads, width) : dot_head0(in, heads, width);
+    float o1 = dot_f32(in, heads + width, width);
+    float phase = float(std::fmin(1.0, 0.016 * material));
+    return float(double(o0 * phase) + double(o1) * (1.0 - double(phase)));
+}
+
+int nn_evaluate(ThreadData* td)
+{
+    NetWork* nw = &td->eval_work.net;
+    const Position* pos = &td->pos;
+    if (!buffers_ready(nw))
+        return NN_NO_SCORE;
+    td->evals++;
+    EvalCacheEntry* slot = &td->eval_cache[(pos->key & 0x7FFE) + pos->side_to_move];
+    if (slot->key == pos->key && td->ply > 1 && slot->nn_score != EVAL_CACHE_NONE) {
+        td->eval_cache_hits++;
+        nw->nn_result = slot->nn_score;
+        return slot->nn_score;
+    }
+    nw->nn_count = int16_t(nn_encode(pos, nw->nn_features, &nw->nn_bucket));
+    first_layer(nw, &nw->nn_saved[pos->side_to_move], occupancy(pos), td->ply);
+    float out = network_output(nw, pos);
+    if (settings.eval_noise && game_data->history_count > 1)
+        out += float(double(int((uint32_t(pos->key) ^ nw->nn_noise_seed) & 255) - 127) * 0.0001);
+    int score = nn_output_to_cp(out);
+    if (slot->key != pos->key) {
+        slot->key = pos->key;
+        slot->hce_score = EVAL_CACHE_NONE;
+    }
+    slot->nn_score = int16_t(score);
+    nw->nn_result = int16_t(score);
+    return score;
+}
