@@ -118,21 +118,27 @@ uint64_t generator_perft(Position* pos, int depth)
     return nodes;
 }
 
-// Speed of the search's move loop; run with ORMICK_SLOW=1.
+// Speed of the search's move loop next to the plain generator; run with ORMICK_SLOW=1.
 TEST_F(PickerPerftTest, Speed)
 {
     if (!slow_tests_enabled())
         GTEST_SKIP() << "set ORMICK_SLOW=1";
-    const int depth = 6;
-    double t0 = monotonic_seconds();
-    uint64_t picker_nodes = picker_perft(START_FEN, depth);
-    double t1 = monotonic_seconds();
-    uint64_t plain_nodes = generator_perft(game_position(START_FEN), depth);
-    double t2 = monotonic_seconds();
-    EXPECT_EQ(picker_nodes, 119060324u);
-    EXPECT_EQ(plain_nodes, 119060324u);
-    std::printf("start position perft %d: picker %.1f Mnps (%.2f s), generator %.1f Mnps (%.2f s)\n", depth,
-                picker_nodes / (t1 - t0) * 1e-6, t1 - t0, plain_nodes / (t2 - t1) * 1e-6, t2 - t1);
+    struct {
+        const char* fen;
+        int depth;
+        uint64_t nodes;
+    } runs[] = {{START_FEN, 6, 119060324}, {KIWIPETE_FEN, 5, 193690690}};
+    for (const auto& r : runs) {
+        double t0 = monotonic_seconds();
+        uint64_t picker_nodes = picker_perft(r.fen, r.depth);
+        double t1 = monotonic_seconds();
+        uint64_t plain_nodes = generator_perft(game_position(r.fen), r.depth);
+        double t2 = monotonic_seconds();
+        EXPECT_EQ(picker_nodes, r.nodes);
+        EXPECT_EQ(plain_nodes, r.nodes);
+        std::printf("perft %d %s: picker %.1f Mnps (%.2f s), generator %.1f Mnps (%.2f s)\n", r.depth, r.fen,
+                    picker_nodes / (t1 - t0) * 1e-6, t1 - t0, plain_nodes / (t2 - t1) * 1e-6, t2 - t1);
+    }
 }
 
 } // namespace
