@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "eval/see_values.h"
 #include "frontend/settings.h"
 
 EvalParam eval_params[EVAL_PARAM_CAPACITY];
@@ -164,6 +165,13 @@ static void eval_param_scale(const char* text, const int16_t pair[2])
     }
 }
 
+// The exchange values follow neither the material parameters nor "params.txt".
+static void set_see_values()
+{
+    static const int16_t values[8] = {0, 100, 350, 350, 550, 1075, 9000, 0};
+    std::memcpy(see_value, values, sizeof values);
+}
+
 void eval_params_set()
 {
     eval_params_register();
@@ -173,4 +181,5 @@ void eval_params_set()
     eval_params_load_file();
     for (const ScaleGroup& g : scale_groups)
         eval_param_scale(g.text, settings.eval_scale[g.pair]);
+    set_see_values();
 }

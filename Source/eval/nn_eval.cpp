@@ -67,28 +67,6 @@ static float dot_head0(const float* a, const float* b, int n)
     return n % 8 == 0 ? ((s[2] + s[3]) + s[1]) + s[0] : ((s[0] + s[1]) + s[2]) + s[3];
 }
 
-static inline void add_row(float* acc, const float* row, int n)
-{
-    int k = 0;
-#ifdef __AVX2__
-    for (; k + 8 <= n; k += 8)
-        _mm256_storeu_ps(acc + k, _mm256_add_ps(_mm256_loadu_ps(acc + k), _mm256_loadu_ps(row + k)));
-#endif
-    for (; k < n; k += 4)
-        _mm_storeu_ps(acc + k, _mm_add_ps(_mm_loadu_ps(acc + k), _mm_loadu_ps(row + k)));
-}
-
-static inline void sub_row(float* acc, const float* row, int n)
-{
-    int k = 0;
-#ifdef __AVX2__
-    for (; k + 8 <= n; k += 8)
-        _mm256_storeu_ps(acc + k, _mm256_sub_ps(_mm256_loadu_ps(acc + k), _mm256_loadu_ps(row + k)));
-#endif
-    for (; k < n; k += 4)
-        _mm_storeu_ps(acc + k, _mm_sub_ps(_mm_loadu_ps(acc + k), _mm_loadu_ps(row + k)));
-}
-
 static inline float leaky(float x)
 {
     return x < 0.0f ? x * 0.0625f : x;
@@ -182,43 +160,112 @@ void nn_free_buffers(NetWork* nw)
     nw->nn_hidden1 = nw->nn_hidden2 = 0;
 }
 
+// The first layer works on blocks of units held in registers: each block
+// starts from the saved sums (or the bias), subtracts and adds the W1 rows in
+// list order, is stored back and rectified, so every unit sees the same
+// sequence of single-precision operations as one row at a time would give.
+struct Sse {
+    typedef __m128 V;
+    static constexpr int width = 4;
+    static V load(const float* p) { return _mm_loadu_ps(p); }
+    static void store(float* p, V x) { _mm_storeu_ps(p, x); }
+    static V add(V a, V b) { return _mm_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm_sub_ps(a, b); }
+    static V set(float x) { return _mm_set1_ps(x); }
+    static V leaky(V x)
+    {
+        V negative = _mm_cmplt_ps(x, _mm_setzero_ps());
+        return _mm_or_ps(_mm_and_ps(negative, _mm_mul_ps(x, set(0.0625f))), _mm_andnot_ps(negative, x));
+    }
+};
+
+#ifdef __AVX2__
+struct Avx {
+    typedef __m256 V;
+    static constexpr int width = 8;
+    static V load(const float* p) { return _mm256_loadu_ps(p); }
+    static void store(float* p, V x) { _mm256_storeu_ps(p, x); }
+    static V add(V a, V b) { return _mm256_add_ps(a, b); }
+    static V sub(V a, V b) { return _mm256_sub_ps(a, b); }
+    static V set(float x) { return _mm256_set1_ps(x); }
+    static V leaky(V x) { return _mm256_blendv_ps(x, _mm256_mul_ps(x, set(0.0625f)), x); }
+};
+typedef Avx Wide;
+#else
+typedef Sse Wide;
+#endif
+
+struct RowUpdate {
+    const float* start;  // sums to start from; nullptr: the bias
+    const int16_t* sub;  // rows to subtract, then
+    int sub_count;
+    const int16_t* add;  // rows to add
+    int add_count;
+};
+
+// Units k, k + 1, ... in blocks of R registers; returns the first unit left over.
+template <typename S, int R>
+static int update_units(const RowUpdate& u, float* sums, float* out, int k, int h1)
+{
+    const float* W1 = network.W1;
+    for (; k + S::width * R <= h1; k += S::width * R) {
+        typename S::V r[R];
+        for (int j = 0; j < R; j++)
+            r[j] = u.start ? S::load(u.start + k + j * S::width) : S::set(network.params[1]);
+        for (int i = 0; i < u.sub_count; i++)
+            for (int j = 0; j < R; j++)
+                r[j] = S::sub(r[j], S::load(W1 + u.sub[i] * h1 + k + j * S::width));
+        for (int i = 0; i < u.add_count; i++)
+            for (int j = 0; j < R; j++)
+                r[j] = S::add(r[j], S::load(W1 + u.add[i] * h1 + k + j * S::width));
+        for (int j = 0; j < R; j++) {
+            S::store(sums + k + j * S::width, r[j]);
+            S::store(out + k + j * S::width, S::leaky(r[j]));
+        }
+    }
+    return k;
+}
+
+static void update_first_layer(const RowUpdate& u, float* sums, float* out, int h1)
+{
+    int k = update_units<Wide, 8>(u, sums, out, 0, h1);
+    update_units<Sse, 1>(u, sums, out, k, h1);  // a width that is not a multiple of the block
+}
+
 // First-layer sums of the current inputs, from the saved record of this side
 // to move when the position is close to it, else from the bias; the saved
 // record then holds the new sums, and nn_acc their rectified values.
 static void first_layer(NetWork* nw, NetAccumulator* s, uint64_t occupied, int ply)
 {
-    const int h1 = network.hidden1, n = nw->nn_count;
+    const int n = nw->nn_count;
     const int16_t* f = nw->nn_features;
-    float* acc = s->acc;
+    RowUpdate u = {nullptr, nullptr, 0, f, n};
+    int16_t removed[NN_MAX_FEATURES], added[NN_MAX_FEATURES];
     if (std::abs(n - s->count) <= 8 && popcount64(occupied ^ s->occupied) <= 8 && nw->nn_bucket == s->bucket
         && ply >= 2 && s->network == network.id) {
+        // Inputs in both lists stay as they are.
         uint8_t* marks = nw->nn_marks;
+        u = {s->acc, removed, 0, added, 0};
         for (int i = 0; i < n; i++)
             marks[f[i]] = 254;
         for (int i = 0; i < s->count; i++) {
             int g = s->features[i];
             if (!marks[g])
-                sub_row(acc, network.W1 + g * h1, h1);
+                removed[u.sub_count++] = int16_t(g);
             marks[g] = 0;
         }
         for (int i = 0; i < n; i++)
             if (marks[f[i]]) {
-                add_row(acc, network.W1 + f[i] * h1, h1);
+                added[u.add_count++] = f[i];
                 marks[f[i]] = 0;
             }
-    } else {
-        for (int k = 0; k < h1; k++)
-            acc[k] = network.params[1];
-        for (int i = 0; i < n; i++)
-            add_row(acc, network.W1 + f[i] * h1, h1);
     }
+    update_first_layer(u, s->acc, nw->nn_acc, network.hidden1);
     s->network = network.id;
     s->count = int16_t(n);
     s->bucket = nw->nn_bucket;
     s->occupied = occupied;
     std::memcpy(s->features, f, size_t(n) * sizeof *f);
-    for (int k = 0; k < h1; k++)
-        nw->nn_acc[k] = leaky(acc[k]);
 }
 
 // The heads over the rectified first layer (or the second layer): heads 0 and

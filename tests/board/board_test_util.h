@@ -59,12 +59,14 @@ inline std::string coord(Move m)
     return s;
 }
 
-// Pseudo-legal moves of the side to move, in generation order.
+// Pseudo-legal moves of the side to move, in generation order. A local list,
+// as at game level, where the owner's ply can pass the search stack.
 inline std::vector<MoveRecord> generated(Position* pos)
 {
-    gen_all_moves(pos);
+    MoveRecord list[MAX_MOVES_PER_PLY];
+    gen_moves_into(pos, list);
     std::vector<MoveRecord> out;
-    for (MoveRecord* r = pos->owner->stack[pos->owner->ply].moves; r->move != MOVE_LIST_END; r++)
+    for (MoveRecord* r = list; r->move != MOVE_LIST_END; r++)
         out.push_back(*r);
     return out;
 }

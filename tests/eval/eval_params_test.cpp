@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "eval/eval_params.h"
+#include "eval/see_values.h"
 #include "frontend/settings.h"
 
 namespace {
@@ -319,6 +320,20 @@ TEST_F(EvalParams, FsetPastTheLastRecordSetsNothing)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "error PST_Q2  \n");
     EXPECT_EQ(fset_index, 952);
     EXPECT_EQ(std::memcmp(eval_params, before.data(), sizeof eval_params), 0);
+}
+
+TEST_F(EvalParams, ExchangeValuesIgnoreTheFileAndTheScales)
+{
+    write_params("fset(\"mtl_pawn\", 90, 110);\nmtl_knight,500,500\n");
+    settings.eval_scale[0][0] = settings.eval_scale[0][1] = 200;
+    for (int16_t& v : see_value)
+        v = -1;
+    EXPECT_EQ(rebuild(), "");
+    const int16_t expected[8] = {0, 100, 350, 350, 550, 1075, 9000, 0};
+    for (int t = 0; t < 8; t++)
+        EXPECT_EQ(see_value[t], expected[t]) << t;
+    EXPECT_EQ(mtl_pawn->packed, pack_score(180, 220));
+    EXPECT_EQ(mtl_knight->packed, pack_score(500, 500));
 }
 
 // ---- scale pairs ----
