@@ -8,6 +8,7 @@
 #include "board/bitboard.h"
 #include "book/book.h"
 #include "eval/eval_params.h"
+#include "eval/hce.h"
 #include "eval/network.h"
 #include "frontend/engine_mode.h"
 #include "frontend/locks.h"
@@ -252,6 +253,7 @@ int run_program(int argc, char** argv)
     if (alloc_game_data())
         return 1;
     init_attack_tables();
+    kpk_bitbase_init();
     settings_init_defaults();
     search_control_init_defaults();
     engine_state_init_defaults();
