@@ -109,7 +109,8 @@ static void control_loop()
         timer_mark(0);
         // A finished search whose report is held still reads commands, so
         // that the "stop" or "ponderhit" releasing it can arrive.
-        if (sc.state == SEARCH_IDLE || (sc.state & SEARCH_FINISHED) || (sc.elapsed > COMMAND_QUIET_TIME && !sc.stop)) {
+        bool held = (sc.state & SEARCH_FINISHED) && report_hold;
+        if (sc.state == SEARCH_IDLE || held || (sc.elapsed > COMMAND_QUIET_TIME && !sc.stop)) {
             process_input_command();
             sleep_ms(2);
         }
