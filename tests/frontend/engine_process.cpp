@@ -147,3 +147,18 @@ RunResult run_engine(const std::vector<std::string>& switches, const std::string
     r.exit_code = e.wait_exit();
     return r;
 }
+
+std::string test_dir()
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string("ormick_") + info->test_suite_name() + "_" + info->name();
+}
+
+std::vector<std::string> lines_with(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& l : lines)
+        if (l.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(l);
+    return found;
+}

@@ -39,3 +39,7 @@ struct RunResult {
     int exit_code;
 };
 RunResult run_engine(const std::vector<std::string>& switches, const std::string& input, const std::string& dir);
+// A working-directory name of the running test's own.
+std::string test_dir();
+// The lines that begin with prefix.
+std::vector<std::string> lines_with(const std::vector<std::string>& lines, const std::string& prefix);

@@ -9,12 +9,6 @@
 
 namespace {
 
-std::string test_dir()
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string("ormick_") + info->test_suite_name() + "_" + info->name();
-}
-
 // The table size that the run announced, or -1.
 int allocated_mb(const std::vector<std::string>& lines)
 {
@@ -183,7 +177,6 @@ TEST(StartUp, LogSwitchStartsAFreshLogInTheWorkingDirectory)
 
 TEST(StartUp, ConfigurationFileOfTheCfgSwitch)
 {
-    std::string dir = std::string(::testing::TempDir()) + test_dir();
     std::string cfg = std::string(::testing::TempDir()) + "ormick_startup.cfg";
     std::ofstream(cfg) << "Hash = 2\nMultiPV = 4\nOwnBook_Depth=70\n";
     RunResult r = run_engine({"-cfg", cfg}, "uci\nquit\n", test_dir());
