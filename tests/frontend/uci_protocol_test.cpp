@@ -261,3 +261,12 @@ TEST(UciProtocol, EndOfInputActsAsQuit)
     EXPECT_EQ(lines_with(r.lines, "readyok").size(), 2u);
     EXPECT_EQ(r.exit_code, 0);
 }
+
+TEST(UciProtocol, UciTurnsConsoleModeIntoUciMode)
+{
+    RunResult r = run_engine({"-c"}, "isready\nuci\nisready\nquit\n", test_dir());
+    std::vector<std::string> ready = lines_with(r.lines, "readyok");
+    EXPECT_EQ(ready.size(), 1u) << "isready is a UCI command only";
+    EXPECT_EQ(lines_with(r.lines, "uciok").size(), 1u);
+    EXPECT_EQ(r.exit_code, 0);
+}
