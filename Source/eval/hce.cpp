@@ -106,7 +106,7 @@ int evaluate_hce(ThreadData* td, int side, int ply, int trace_level)
     plain_add(ew, pos->side_to_move, stm_bonus);
     trace_row(ew, ROW_STM);
 
-    int v = blend_score(ew->score[WHITE] - ew->score[BLACK], ew->endgame_weight);
+    int v = blend_score(packed_difference(ew->score[WHITE], ew->score[BLACK]), ew->endgame_weight);
     float sf = hce_scale_factor(pos, v);
     int result = int(float(v) * sf);
     if (side == BLACK)
