@@ -156,9 +156,10 @@ inline int node_test_root_pass(ThreadData* td, int depth)
     return 1;
 }
 
-// Prepares and runs a search of the game position to the limits in
-// search_control (depth_limit, node_limit) and reads the result.
-inline SearchResult node_test_search()
+// Prepares a search of the game position as the search start does: the
+// control fields, the tables, the block and the root entry with its
+// evaluation. The transposition table is cleared.
+inline ThreadData* node_test_prepare_root()
 {
     search_prepare();
     init_search_tables();
@@ -177,41 +178,104 @@ inline SearchResult node_test_search()
     root->iid = 0;
     root->tb_result = -1;
     root->node_type = PV;
+    root->move_count = 0;
     td->stack[0].eval = int16_t(-root->eval);
     td->stack[2].killer[0] = td->stack[2].killer[1] = td->stack[2].evasion_killer = MOVE_NONE;
     td->root_score = root->eval;
+    return td;
+}
 
+// The legal root moves as the root list of ply 1, captures first; returns
+// their number.
+inline int node_test_root_list(ThreadData* td)
+{
+    Position* pos = &td->pos;
+    int side = pos->side_to_move;
+    SearchStackEntry* root = &td->stack[1];
+    gen_all_moves(pos);
+    MoveRecord* keep = root->moves;
+    for (MoveRecord* r = root->moves; r->move != MOVE_LIST_END; r++) {
+        if (is_legal(pos, side, r->move)) {
+            *keep = *r;
+            keep->score = int16_t(r->captured ? mvv_score[piece_type(r->captured)] - piece_type(r->piece) : 0);
+            keep++;
+        }
+    }
+    keep->move = MOVE_LIST_END;
+    td->stack[2].moves = keep + 1;
+    td->stack[3].moves = keep + 2;
+    return int(keep - root->moves);
+}
+
+// Prepares the root and makes one root move as the root loop makes it: the
+// returned position is the node of ply 2.
+inline Position* node_test_enter(const char* root_move)
+{
+    ThreadData* td = node_test_prepare_root();
+    node_test_root_list(td);
+    Position* pos = &td->pos;
+    Move m = parse_uci_move(pos, root_move);
+    SearchStackEntry* root = &td->stack[1];
+    for (MoveRecord* r = root->moves; r->move != MOVE_LIST_END; r++) {
+        if (r->move == m) {
+            root->current = r;
+            root->move_flags = search_move_flags(pos, pos->side_to_move, r);
+            make_move(pos, m);
+            return pos;
+        }
+    }
+    ADD_FAILURE() << "no root move " << root_move;
+    return pos;
+}
+
+// Makes further moves below the node of the owner's ply, each recorded as
+// the current move of its ply as a move loop records it.
+inline void node_test_path(Position* pos, const std::vector<const char*>& moves)
+{
+    static MoveRecord records[SEARCH_STACK_SIZE];
+    ThreadData* td = pos->owner;
+    for (const char* text : moves) {
+        Move m = parse_uci_move(pos, text);
+        ASSERT_NE(m, MOVE_NONE) << text;
+        MoveRecord* r = &records[td->ply];
+        r->move = m;
+        r->piece = pos->board[move_from(m)];
+        r->captured = pos->board[move_to(m)];
+        td->stack[td->ply].current = r;
+        td->stack[td->ply].move_flags = search_move_flags(pos, pos->side_to_move, r);
+        td->stack[td->ply].tb_result = -1;
+        td->stack[td->ply + 1].moves = td->stack[td->ply].moves + 1;
+        make_move(pos, m);
+    }
+}
+
+// Prepares and runs a search of the game position to the limits in
+// search_control (depth_limit, node_limit) and reads the result.
+inline SearchResult node_test_search()
+{
+    ThreadData* td = node_test_prepare_root();
+    Position* pos = &td->pos;
+    int side = pos->side_to_move;
+    SearchStackEntry* root = &td->stack[1];
     SearchResult out;
     if (!root->in_check && search_control.depth_limit == 0) {
         quiescence_search(pos, side, 1, 0, -SCORE_INFINITE, SCORE_INFINITE, PV, td->pv);
         out.score = root->eval;
+    } else if (node_test_root_list(td) == 0) {
+        out.score = root->in_check ? -9999 : 0;
+        out.depth = 1;
     } else {
-        gen_all_moves(pos);
-        MoveRecord* keep = root->moves;
-        for (MoveRecord* r = root->moves; r->move != MOVE_LIST_END; r++) {
-            if (is_legal(pos, side, r->move)) {
-                *keep = *r;
-                keep->score = int16_t(r->captured ? mvv_score[piece_type(r->captured)] - piece_type(r->piece) : 0);
-                keep++;
-            }
+        for (int d = 1; d <= search_control.depth_limit && d <= 68; d++) {
+            td->iteration_depth = uint8_t(d);
+            search_control.depth = int8_t(d);
+            if (!node_test_root_pass(td, d))
+                break;
+            int s = td->root_score;
+            if (s >= 9999 - d || s < d - 9999 || td->history_count + d > 883)
+                break;
         }
-        keep->move = MOVE_LIST_END;
-        if (keep == root->moves) {
-            out.score = root->in_check ? -9999 : 0;
-            out.depth = 1;
-        } else {
-            for (int d = 1; d <= search_control.depth_limit && d <= 68; d++) {
-                td->iteration_depth = uint8_t(d);
-                search_control.depth = int8_t(d);
-                if (!node_test_root_pass(td, d))
-                    break;
-                int s = td->root_score;
-                if (s >= 9999 - d || s < d - 9999 || td->history_count + d > 883)
-                    break;
-            }
-            out.score = td->root_score;
-            out.depth = td->result_depth;
-        }
+        out.score = td->root_score;
+        out.depth = td->result_depth;
     }
     out.nodes = td->nodes;
     for (int i = 1; i < SEARCH_STACK_SIZE && td->pv[i] != MOVE_NONE; i++)
