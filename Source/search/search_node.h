@@ -4,12 +4,26 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/thread_data.h"
 
 constexpr int SEARCH_MAX_PLY = 65;  // deeper nodes return their static evaluation
 constexpr int SCORE_INFINITE = 10001;
 constexpr int SCORE_MATE = 10000;   // mated at ply p scores p - SCORE_MATE
 constexpr int SCORE_TB_WIN = 9800;  // a tablebase win first seen at ply p scores 9800 - p
 constexpr int SCORE_IN_CHECK = -9999; // static score recorded for a side in check
+
+// Rough piece values by type, for "does the mover outweigh its victim".
+constexpr int piece_units[8] = {0, 1, 3, 3, 5, 10, 99, 0};
+
+// SearchStackEntry.move_flags of the move being searched from a node.
+constexpr uint16_t MOVE_FLAG_CAPTURE = 0x01;     // en passant included
+constexpr uint16_t MOVE_FLAG_CHECK = 0x02;
+constexpr uint16_t MOVE_FLAG_PAWN_PUSH = 0x20;   // free push to the 6th rank, under-promotion; extends
+constexpr uint16_t MOVE_FLAG_SEVENTH = 0x28;     // pawn to the 7th rank
+constexpr uint16_t MOVE_FLAG_QUEEN_PROMO = 0x30;
+
+// The flags of a pseudo-legal move of side, as the move loops record them.
+uint16_t search_move_flags(const Position* pos, int side, const MoveRecord* rec);
 
 // Every node below the root is entered here (ply 2 or more). pv is the
 // caller's line buffer indexed by ply; the node writes its line from pv[ply].

@@ -1,0 +1,308 @@
+// A single-threaded search driver for the node-search tests: a game position
+// from FEN and moves, limits written directly, a search block prepared as a
+// search thread prepares it, and a plain root loop over search_node.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/movetext.h"
+#include "board/see.h"
+#include "eval/eval_params.h"
+#include "eval/hce.h"
+#include "eval/network.h"
+#include "eval/evaluate.h"
+#include "search/move_picker.h"
+#include "search/search_node.h"
+#include "search/search_tables.h"
+#include "search/time_control.h"
+#include "search/tt.h"
+#include "search_test_util.h"
+
+struct SearchResult {
+    Move best = MOVE_NONE;
+    Move ponder = MOVE_NONE;
+    int score = 0;
+    int depth = 0;
+    uint64_t nodes = 0;
+    std::vector<Move> pv;
+};
+
+// The block of search thread 0, allocated once and prepared for every search.
+inline ThreadData* node_test_block()
+{
+    if (!thread_data[0])
+        thread_data[0] = static_cast<ThreadData*>(std::calloc(1, sizeof(ThreadData)));
+    return thread_data[0];
+}
+
+inline void node_test_init(int use_network = 0)
+{
+    search_test_init();
+    static bool table_ready = false;
+    if (!table_ready) {
+        table_ready = true;
+        search_control.hash_mb = 16;
+        testing::internal::CaptureStdout();
+        hash_init();
+        eval_params_set();
+        kpk_bitbase_init();
+        set_text_field(settings.NN_File, "embedded");
+        nn_setup();
+        testing::internal::GetCapturedStdout();
+    }
+    search_control.hash_mb = 16;
+    settings.eval_params_dirty = 0;
+    engine_state.Use_NN_eval = uint8_t(use_network);
+    engine_state.noise = 9999.0f;
+    settings.eval_noise = 0;
+    search_control.level_moves = 1;
+    search_control.level_time = 10000000.0f;
+    search_control.calibration_nps = 1000000.0f;
+    search_control.max_elo = 150.0f * 13.8155f + 1128.0f;
+}
+
+// Sets the game position from a FEN and coordinate moves.
+inline void node_test_position(const char* fen, const std::vector<const char*>& moves = {})
+{
+    Position* pos = game_position(fen);
+    for (const char* text : moves) {
+        Move m = parse_uci_move(pos, text);
+        ASSERT_NE(m, MOVE_NONE) << text;
+        make_game_move(pos, m);
+    }
+}
+
+// What a search thread does to its block before it searches.
+inline ThreadData* node_test_prepare_block()
+{
+    ThreadData* td = node_test_block();
+    td->thread_index = 0;
+    td->pos = game_data->pos;
+    td->pos.owner = td;
+    std::memcpy(td->history, game_data->history, sizeof(HistoryEntry) * size_t(game_data->history_count));
+    td->history[game_data->history_count].move = MOVE_NONE;
+    td->history_count = game_data->history_count;
+    td->last_move = game_data->last_move;
+    td->node_limit = search_control.node_limit ? search_control.node_limit : 1ULL << 62;
+    td->stack[0].moves = td->stack[0].current = &td->move_storage[0];
+    td->stack[1].moves = td->stack[1].current = &td->move_storage[1];
+    td->move_storage[0].move = td->move_storage[1].move = MOVE_LIST_END;
+    td->stack[0].node_type = td->stack[1].node_type = PV;
+    for (uint16_t& m : td->pv)
+        m = MOVE_NONE;
+    td->ply = 1;
+    td->root_score = 0;
+    td->nodes = td->tb_hits = td->evals = td->eval_cache_hits = 0;
+    td->tt_probes = td->tt_hits = td->pawn_probes = td->pawn_hits = 0;
+    td->iteration_depth = td->root_fail = 0;
+    td->result_depth = 0;
+    td->seldepth = 0;
+    for (SearchStackEntry& e : td->stack) {
+        e.hash_move = e.killer[0] = e.killer[1] = e.evasion_killer = MOVE_NONE;
+    }
+    for (auto& row : td->history_score)
+        for (int16_t& h : row)
+            h = 2048;
+    std::memset(td->counter_move, 0, sizeof td->counter_move);
+    std::memset(td->counter_move2, 0, sizeof td->counter_move2);
+    std::memset(td->followup_move, 0, sizeof td->followup_move);
+    return td;
+}
+
+// One depth of a plain principal-variation root loop over the ordered root
+// records; returns 0 when the stop flag ended it.
+inline int node_test_root_pass(ThreadData* td, int depth)
+{
+    Position* pos = &td->pos;
+    int side = pos->side_to_move;
+    SearchStackEntry* root = &td->stack[1];
+    int alpha = -SCORE_INFINITE, beta = SCORE_INFINITE, best = -SCORE_INFINITE;
+    root->depth = int16_t(depth);
+    root->move_count = 0;
+    uint16_t child[SEARCH_STACK_SIZE];
+    for (MoveRecord* r = root->moves; r->move != MOVE_LIST_END; r++) {
+        pick_best(r);
+        root->current = r;
+        root->move_flags = search_move_flags(pos, side, r);
+        root->reduction = 0;
+        make_move(pos, r->move);
+        int v;
+        if (root->move_count == 0) {
+            v = -search_node(pos, side ^ 1, 2, depth - 1, -beta, -alpha, PV, child);
+        } else {
+            v = -search_node(pos, side ^ 1, 2, depth - 1, -alpha - 1, -alpha, CUT, child);
+            if (v > alpha && !search_control.stop)
+                v = -search_node(pos, side ^ 1, 2, depth - 1, -beta, -alpha, PV, child);
+        }
+        unmake_move(pos);
+        if (search_control.stop)
+            return 0;
+        r->score = int16_t(v > alpha || root->move_count == 0 ? v : -11000 - root->move_count);
+        root->move_count++;
+        if (v > best) {
+            best = v;
+            alpha = std::max(alpha, v);
+            td->root_score = int16_t(v);
+            td->result_depth = int8_t(depth);
+            update_pv(td->pv, child, r->move, 1);
+        }
+    }
+    // Keep the searched order for the next depth.
+    for (MoveRecord* r = root->moves; r->move != MOVE_LIST_END; r++)
+        pick_best(r);
+    return 1;
+}
+
+// Prepares a search of the game position as the search start does: the
+// control fields, the tables, the block and the root entry with its
+// evaluation. The transposition table is cleared.
+inline ThreadData* node_test_prepare_root()
+{
+    search_prepare();
+    init_search_tables();
+    init_history_weights();
+    hash_clear();
+    ThreadData* td = node_test_prepare_block();
+    Position* pos = &td->pos;
+    int side = pos->side_to_move;
+    SearchStackEntry* root = &td->stack[1];
+    root->checker = uint8_t(square_attacker(pos, pos->king_square[side], side ^ 1, occupancy(pos)));
+    root->in_check = root->checker != NO_SQUARE;
+    root->eval = int16_t(evaluate(td, side, 1, root->in_check));
+    root->alpha = -SCORE_INFINITE;
+    root->beta = SCORE_INFINITE;
+    root->threat[0] = root->threat[1] = 0;
+    root->iid = 0;
+    root->tb_result = -1;
+    root->node_type = PV;
+    root->move_count = 0;
+    td->stack[0].eval = int16_t(-root->eval);
+    td->stack[2].killer[0] = td->stack[2].killer[1] = td->stack[2].evasion_killer = MOVE_NONE;
+    td->root_score = root->eval;
+    return td;
+}
+
+// The legal root moves as the root list of ply 1, captures first; returns
+// their number.
+inline int node_test_root_list(ThreadData* td)
+{
+    Position* pos = &td->pos;
+    int side = pos->side_to_move;
+    SearchStackEntry* root = &td->stack[1];
+    gen_all_moves(pos);
+    MoveRecord* keep = root->moves;
+    for (MoveRecord* r = root->moves; r->move != MOVE_LIST_END; r++) {
+        if (is_legal(pos, side, r->move)) {
+            *keep = *r;
+            keep->score = int16_t(r->captured ? mvv_score[piece_type(r->captured)] - piece_type(r->piece) : 0);
+            keep++;
+        }
+    }
+    keep->move = MOVE_LIST_END;
+    td->stack[2].moves = keep + 1;
+    td->stack[3].moves = keep + 2;
+    return int(keep - root->moves);
+}
+
+// Prepares the root and makes one root move as the root loop makes it: the
+// returned position is the node of ply 2.
+inline Position* node_test_enter(const char* root_move)
+{
+    ThreadData* td = node_test_prepare_root();
+    node_test_root_list(td);
+    Position* pos = &td->pos;
+    Move m = parse_uci_move(pos, root_move);
+    SearchStackEntry* root = &td->stack[1];
+    for (MoveRecord* r = root->moves; r->move != MOVE_LIST_END; r++) {
+        if (r->move == m) {
+            root->current = r;
+            root->move_flags = search_move_flags(pos, pos->side_to_move, r);
+            make_move(pos, m);
+            return pos;
+        }
+    }
+    ADD_FAILURE() << "no root move " << root_move;
+    return pos;
+}
+
+// Makes further moves below the node of the owner's ply, each recorded as
+// the current move of its ply as a move loop records it.
+inline void node_test_path(Position* pos, const std::vector<const char*>& moves)
+{
+    static MoveRecord records[SEARCH_STACK_SIZE];
+    ThreadData* td = pos->owner;
+    for (const char* text : moves) {
+        Move m = parse_uci_move(pos, text);
+        ASSERT_NE(m, MOVE_NONE) << text;
+        MoveRecord* r = &records[td->ply];
+        r->move = m;
+        r->piece = pos->board[move_from(m)];
+        r->captured = pos->board[move_to(m)];
+        td->stack[td->ply].current = r;
+        td->stack[td->ply].move_flags = search_move_flags(pos, pos->side_to_move, r);
+        td->stack[td->ply].tb_result = -1;
+        td->stack[td->ply + 1].moves = td->stack[td->ply].moves + 1;
+        make_move(pos, m);
+    }
+}
+
+// Prepares and runs a search of the game position to the limits in
+// search_control (depth_limit, node_limit) and reads the result.
+inline SearchResult node_test_search()
+{
+    ThreadData* td = node_test_prepare_root();
+    Position* pos = &td->pos;
+    int side = pos->side_to_move;
+    SearchStackEntry* root = &td->stack[1];
+    SearchResult out;
+    if (!root->in_check && search_control.depth_limit == 0) {
+        quiescence_search(pos, side, 1, 0, -SCORE_INFINITE, SCORE_INFINITE, PV, td->pv);
+        out.score = root->eval;
+    } else if (node_test_root_list(td) == 0) {
+        out.score = root->in_check ? -9999 : 0;
+        out.depth = 1;
+    } else {
+        for (int d = 1; d <= search_control.depth_limit && d <= 68; d++) {
+            td->iteration_depth = uint8_t(d);
+            search_control.depth = int8_t(d);
+            if (!node_test_root_pass(td, d))
+                break;
+            int s = td->root_score;
+            if (s >= 9999 - d || s < d - 9999 || td->history_count + d > 883)
+                break;
+        }
+        out.score = td->root_score;
+        out.depth = td->result_depth;
+    }
+    out.nodes = td->nodes;
+    for (int i = 1; i < SEARCH_STACK_SIZE && td->pv[i] != MOVE_NONE; i++)
+        out.pv.push_back(td->pv[i]);
+    out.best = td->pv[1];
+    out.ponder = out.best ? td->pv[2] : MOVE_NONE;
+    search_control.stop = 0;
+    return out;
+}
+
+inline SearchResult node_test_search_depth(int depth)
+{
+    search_control.depth_limit = int8_t(depth);
+    search_control.node_limit = 0;
+    return node_test_search();
+}
+
+inline SearchResult node_test_search_nodes(uint64_t nodes)
+{
+    search_control.depth_limit = 66;
+    search_control.node_limit = nodes;
+    return node_test_search();
+}
+
+inline std::string coord(Move m)
+{
+    char text[MOVE_TEXT_SIZE];
+    move_to_coord(&game_data->pos, game_data->pos.side_to_move, m, text);
+    return text;
+}
