@@ -1,7 +1,6 @@
-// Writes the interim built-in network (interim_network.h) from the built-in
+// Writes the interim built-in network (see interim_network.h) from the built-in
 // parameter values. From the project root, after a build:
-//   c++ -std=c++20 -O2 -ISource training/make_interim_network.cpp \
-//       build/libormick_core_x64.a -pthread -o build/make_interim_network
+//   make test (or cmake --build build --target make_interim_network)
 //   build/make_interim_network Source/eval/network_image.bin
 // then rebuild (the image is read when network.cpp is compiled).
 #include <cstdio>

@@ -563,8 +563,8 @@ const uint8_t* tb_setup_pairs(TbPairs* d, const uint8_t* p, const uint8_t* end, 
     parts[0] = parts[1] = parts[2] = 0;
     if (end - p < 2)
         return nullptr;
-    if (p[0] & 0x80) {
-        d->single = 1;
+    d->single = p[0] >> 7;
+    if (d->single) {
         d->value = wdl ? p[1] : 0;
         return (wdl && d->value > 4) ? nullptr : p + 2;
     }

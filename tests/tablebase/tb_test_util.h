@@ -77,6 +77,21 @@ inline TbPosition tb_from_fen(const std::string& fen)
     return pos;
 }
 
+// The same position with colours swapped and ranks mirrored.
+inline TbPosition flipped(const TbPosition& p)
+{
+    auto flip = [](uint64_t b) { return __builtin_bswap64(b); };
+    TbPosition f = p;
+    f.white = flip(p.black);
+    f.black = flip(p.white);
+    for (uint64_t TbPosition::*set : {&TbPosition::kings, &TbPosition::queens, &TbPosition::rooks,
+                                       &TbPosition::bishops, &TbPosition::knights, &TbPosition::pawns})
+        f.*set = flip(p.*set);
+    f.turn = !p.turn;
+    f.ep = p.ep ? uint8_t(p.ep ^ 56) : 0;
+    return f;
+}
+
 struct GoldenEntry {
     std::string fen;
     int wdl;

@@ -1,0 +1,26 @@
+// The UCI options: the handler, the option lines of the "uci" reply and the
+// configuration file.
+#pragma once
+
+// Applies one option by its exact name to the active settings and the engine.
+// Unknown names, and options that replace shared data while a search runs,
+// are dropped silently.
+void uci_setoption(const char* name, const char* value);
+// Number conversion, clamping and the "info string %s set to %d" line.
+int option_set_int(const char* name, const char* text, int min, int max);
+// 1 when the text contains "true", with the same confirmation line.
+int option_set_bool(const char* name, const char* text);
+void print_option_spin(const char* name, int value, int min, int max);
+void print_option_check(const char* name, int value);
+// The 23 option lines of the "uci" reply, from the configured copy.
+void print_option_lines();
+// Reads the file named by settings.ConfigFilePath: "name = value" lines, '#'
+// comments, each line through uci_setoption.
+void load_config_file();
+
+// Decimal conversions of outside text that never overflow: leading blanks,
+// optional sign, digits; no digits gives 0; saturated to the type's range.
+int text_to_int(const char* text);
+// Decimal number with fraction; anything not finite gives 0, and the value is
+// kept within +-1e12.
+double text_to_double(const char* text);
