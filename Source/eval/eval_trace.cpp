@@ -61,7 +61,7 @@ void print_eval_breakdown(const EvalWork* ew, float sf)
     const Position* pos = ew->pos;
     float w = ew->endgame_weight;
     int stm = pos->side_to_move;
-    int hce = int(float(blend_score(ew->score[WHITE] - ew->score[BLACK], w)) * sf);
+    int hce = int(float(blend_score(packed_difference(ew->score[WHITE], ew->score[BLACK]), w)) * sf);
     if (stm == BLACK)
         hce = -hce;
 
@@ -70,7 +70,7 @@ void print_eval_breakdown(const EvalWork* ew, float sf)
     int m[2][5], mtl[2] = {0, 0};
     for (int c = 0; c < 2; c++)
         for (int k = 0; k < 5; k++) {
-            m[c][k] = blend_score(men_count(pos, c, PAWN + k) * material[k]->packed, w);
+            m[c][k] = blend_score(PackedScore(uint32_t(men_count(pos, c, PAWN + k)) * uint32_t(material[k]->packed)), w);
             mtl[c] += m[c][k];
         }
 

@@ -5,15 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "eval/eval_cache.h"
 #include "eval/hce_stages.h"
 #include "search/thread_data.h"
 
 // Centre of the king's zone by the king's file or rank: kept off the edge.
 static const int16_t king_zone_centre[8] = {1, 1, 2, 3, 4, 5, 6, 6};
-
-// A cache field that holds nothing for the slot's key: a store that changes
-// the key marks the other evaluator's field with it.
-constexpr int16_t CACHE_FIELD_EMPTY = INT16_MIN;
 
 void hce_setup(EvalWork* ew)
 {
@@ -82,7 +79,7 @@ int evaluate_hce(ThreadData* td, int side, int ply, int trace_level)
         return special;
 
     EvalCacheEntry* slot = &td->eval_cache[(pos->key & 0x7FFE) + side];
-    if (ply > 1 && slot->key == pos->key && slot->hce_score != CACHE_FIELD_EMPTY) {
+    if (ply > 1 && slot->key == pos->key && slot->hce_score != EVAL_CACHE_NONE) {
         td->eval_cache_hits++;
         td->stack[ply].threat[WHITE] = int16_t(slot->threat[WHITE]);
         td->stack[ply].threat[BLACK] = int16_t(slot->threat[BLACK]);
@@ -109,14 +106,14 @@ int evaluate_hce(ThreadData* td, int side, int ply, int trace_level)
     plain_add(ew, pos->side_to_move, stm_bonus);
     trace_row(ew, ROW_STM);
 
-    int v = blend_score(ew->score[WHITE] - ew->score[BLACK], ew->endgame_weight);
+    int v = blend_score(packed_difference(ew->score[WHITE], ew->score[BLACK]), ew->endgame_weight);
     float sf = hce_scale_factor(pos, v);
     int result = int(float(v) * sf);
     if (side == BLACK)
         result = -result;
 
     if (slot->key != pos->key)
-        slot->nn_score = CACHE_FIELD_EMPTY;
+        slot->nn_score = EVAL_CACHE_NONE;
     slot->key = pos->key;
     slot->hce_score = int16_t(result);
     slot->threat[WHITE] = uint16_t(ew->threat[WHITE]);

@@ -11,16 +11,16 @@ static PackedScore pawn_structure_of(const EvalWork* ew, int c)
     const Position* pos = ew->pos;
     uint64_t own = pos->pieces[piece_code(c, PAWN)];
     EvalParam* const* table = ew->same_wing ? PST_P1 : PST_P2;
-    PackedScore s = 0;
+    uint32_t s = 0;
     for (uint64_t b = own; b;) {
         int sq = pop_lsb(&b);
         int m = sq ^ ew->pst_mirror[c];
-        s += mtl_pawn->packed + table[m]->packed;
+        s += uint32_t(mtl_pawn->packed) + uint32_t(table[m]->packed);
         if (ew->pawn_control[c] & square_bit(sq))
-            s += PST_DP[m]->packed;
+            s += uint32_t(PST_DP[m]->packed);
         uint64_t stop = c == WHITE ? square_bit(sq) << 8 : square_bit(sq) >> 8;
         if (ew->pawn_control[c] & stop)
-            s += PST_CP[m]->packed;
+            s += uint32_t(PST_CP[m]->packed);
     }
     // Adjacent-file pawns anywhere, and those level with or behind the pawn.
     uint64_t front = c == WHITE ? north_fill_ahead(own) : south_fill_ahead(own);
@@ -29,10 +29,10 @@ static PackedScore pawn_structure_of(const EvalWork* ew, int c)
     uint64_t isolated = own & ~neighbours;
     uint64_t weak = own & ~isolated & ~(c == WHITE ? span >> 8 : span << 8);
     uint64_t doubled = own & front;
-    s += popcount64(isolated) * pawn_isolated->packed;
-    s += popcount64(weak) * pawn_weak->packed;
-    s += popcount64(doubled) * pawn_doubled->packed;
-    return s;
+    s += uint32_t(popcount64(isolated)) * uint32_t(pawn_isolated->packed);
+    s += uint32_t(popcount64(weak)) * uint32_t(pawn_weak->packed);
+    s += uint32_t(popcount64(doubled)) * uint32_t(pawn_doubled->packed);
+    return PackedScore(s);
 }
 
 void hce_pawn_structure(EvalWork* ew)

@@ -29,14 +29,22 @@ inline int square_distance(int a, int b)
     return df > dr ? df : dr;
 }
 
-inline void plain_add(EvalWork* ew, int c, const EvalParam* p) { ew->score[c] += p->packed; }
+// Packed sums wrap like the 32-bit words they are, whatever the parameter values.
+inline PackedScore packed_difference(PackedScore a, PackedScore b) { return PackedScore(uint32_t(a) - uint32_t(b)); }
 
-inline void plain_add_n(EvalWork* ew, int c, int n, const EvalParam* p) { ew->score[c] += n * p->packed; }
+inline void add_packed(EvalWork* ew, int c, uint32_t s) { ew->score[c] = PackedScore(uint32_t(ew->score[c]) + s); }
+
+inline void plain_add(EvalWork* ew, int c, const EvalParam* p) { add_packed(ew, c, uint32_t(p->packed)); }
+
+inline void plain_add_n(EvalWork* ew, int c, int n, const EvalParam* p)
+{
+    add_packed(ew, c, uint32_t(n) * uint32_t(p->packed));
+}
 
 // Each half is weighted in single precision and truncated on its own.
 inline void scaled_add(EvalWork* ew, int c, float f, const EvalParam* p)
 {
-    ew->score[c] += int(f * p->mg) + 65536 * int(f * p->eg);
+    add_packed(ew, c, uint32_t(pack_score(int(f * p->mg), int(f * p->eg))));
 }
 
 inline void trace_row(EvalWork* ew, int row)
@@ -44,7 +52,7 @@ inline void trace_row(EvalWork* ew, int row)
     if (!ew->trace_level)
         return;
     for (int c = 0; c < 2; c++) {
-        ew->trace_rows[row][c] = ew->score[c] - ew->trace_total[c];
+        ew->trace_rows[row][c] = packed_difference(ew->score[c], ew->trace_total[c]);
         ew->trace_total[c] = ew->score[c];
     }
 }

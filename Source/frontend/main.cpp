@@ -1,12 +1,6 @@
-#include "frontend/output.h"
-#include "frontend/settings.h"
+#include "frontend/startup.h"
 
-int main()
+int main(int argc, char** argv)
 {
-    output_init();
-    settings_init_defaults();
-    engine_state_init_defaults();
-    print_line("info string Hello from Ormick 5.50");
-    close_log_file();
-    return 0;
+    return run_program(argc, argv);
 }

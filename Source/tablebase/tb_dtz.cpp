@@ -1,16 +1,15 @@
+#include "tablebase/tb_probe.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "board/bitboard.h"
-#include "tablebase/tb_probe.h"
 #include "tablebase/tbcore.h"
 
 TbDtzCacheEntry tb_dtz_cache[TB_DTZ_CACHE_SIZE];
 
 namespace {
-
-constexpr uint32_t DTZ_MAGIC = 0xA50C66D7;
 
 // Value-map section and plies flag by WDL value -2..2.
 constexpr int MAP_SECTION[5] = {1, 3, 0, 2, 0};
@@ -31,12 +30,8 @@ TbTable* load_dtz(const TbTable* wdl, const char* name)
 {
     TbTable* table = tb_new_dtz_table(wdl);
     TbMapResult mapped = tb_map_file(name, ".rtbz", &table->file);
-    if (mapped == TB_MAP_OK) {
-        const uint8_t* p = table->file.data;
-        uint32_t magic = table->file.size < 4 ? 0 : p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
-        if (magic == DTZ_MAGIC && tb_init_dtz(table))
-            return table;
-    }
+    if (mapped == TB_MAP_OK && tb_init_dtz(table))
+        return table;
     if (mapped != TB_MAP_MISSING)
         fprintf(stderr, "Corrupted table.\n");
     tb_free_table(table);
@@ -74,45 +69,19 @@ int probe_dtz_table(const TbPosition* pos, int wdl, int* success)
 {
     uint64_t key = tb_material_key(pos, false);
     TbTable* table = cached_dtz_table(pos, key);
-    if (!table || (pos->pawns & 0xFF000000000000FFULL)) {
+    if (!table) {
         *success = 0;
         return 0;
     }
-    int flip, mirror, half;
-    if (table->symmetric) {
-        flip = pos->turn ? 0 : 8;
-        mirror = pos->turn ? 0 : 56;
-        half = 0;
-    } else if (key != table->key) {
-        flip = 8;
-        mirror = 56;
-        half = pos->turn ? 1 : 0;
-    } else {
-        flip = 0;
-        mirror = 0;
-        half = pos->turn ? 0 : 1;
-    }
-    uint8_t squares[TB_MAX_MEN];
-    int i = 0;
-    const TbSubtable* sub = &table->sub[0][0];
-    if (table->has_pawns) {
-        for (uint64_t b = tb_piece_bitboard(pos, table->lead_pawn ^ flip); b && i < table->pawns[0];)
-            squares[i++] = uint8_t(pop_lsb(&b) ^ mirror);
-        sub = &table->sub[tb_pawn_file(table, squares)][0];
-    }
-    if ((sub->dtz_flags & TB_DTZ_STORES_BLACK) != half && (table->has_pawns || !table->symmetric)) {
+    TbLookup lookup;
+    tb_begin_lookup(table, pos, key, &lookup);
+    const TbSubtable* sub = &table->sub[lookup.file][0];
+    if ((sub->dtz_flags & TB_DTZ_STORES_BLACK) != lookup.half && (table->has_pawns || !table->symmetric)) {
         *success = -1;
         return 0;
     }
-    while (i < table->men) {
-        uint64_t b = tb_piece_bitboard(pos, sub->pieces[i] ^ flip);
-        if (!b)
-            break;
-        while (b && i < table->men)
-            squares[i++] = uint8_t(pop_lsb(&b) ^ mirror);
-    }
-    uint64_t index = i == table->men ? tb_encode(table, sub, squares) : UINT64_MAX;
-    int value = index < sub->size ? tb_decode(sub->pairs, index) : -1;
+    uint64_t index = tb_lookup_index(table, sub, pos, &lookup);
+    int value = index == UINT64_MAX ? -1 : tb_decode(sub->pairs, index);
     if (value >= 0 && (sub->dtz_flags & TB_DTZ_MAPPED)) {
         int section = MAP_SECTION[wdl + 2];
         value = value < sub->map_length[section] ? table->dtz_map[sub->map_start[section] + value] : -1;

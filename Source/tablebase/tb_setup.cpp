@@ -1,7 +1,8 @@
+#include "tablebase/tablebase.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "tablebase/tablebase.h"
 #include "tablebase/tb_probe.h"
 #include "tablebase/tbcore.h"
 

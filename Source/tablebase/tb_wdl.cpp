@@ -1,39 +1,31 @@
+#include "tablebase/tb_probe.h"
+
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/threads.h"
 #include "board/bitboard.h"
-#include "tablebase/tb_probe.h"
+#include "platform/threads.h"
 #include "tablebase/tbcore.h"
 
 namespace {
 
-constexpr uint32_t WDL_MAGIC = 0x5D23E871;
-
 // Held while a table is mapped and prepared on its first probe.
 ProcessMutex tb_load_lock;
-
-uint32_t read_magic(const MappedFile* file)
-{
-    const uint8_t* p = file->data;
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
-}
 
 // Maps and prepares the table under the load lock; every failure is reported once and
 // leaves the table failed until the next set-up.
 void load_wdl(TbTable* table)
 {
     TbMapResult mapped = tb_map_file(table->name, ".rtbw", &table->file);
-    if (mapped == TB_MAP_MISSING)
-        fprintf(stderr, "Could not find %s.rtbw\n", table->name);
-    else if (mapped == TB_MAP_FAILED || table->file.size < 4 || read_magic(&table->file) != WDL_MAGIC ||
-             !tb_init_wdl(table)) {
-        fprintf(stderr, "Corrupted table.\n");
-        tb_free_table(table);
-    } else {
+    if (mapped == TB_MAP_OK && tb_init_wdl(table)) {
         table->state.store(TB_READY, std::memory_order_release);
         return;
     }
+    if (mapped == TB_MAP_MISSING)
+        fprintf(stderr, "Could not find %s.rtbw\n", table->name);
+    else
+        fprintf(stderr, "Corrupted table.\n");
+    tb_free_table(table);
     table->state.store(TB_FAILED, std::memory_order_release);
 }
 
@@ -57,42 +49,15 @@ int probe_table(const TbPosition* pos, int* success)
     if (key == 0)
         return 0;
     TbTable* table = tb_find(key);
-    // Pawns on the first or last rank have no index.
-    if (!table || !table_ready(table) || (pos->pawns & 0xFF000000000000FFULL)) {
+    if (!table || !table_ready(table)) {
         *success = 0;
         return 0;
     }
-    int flip, mirror, half;
-    if (table->symmetric) {
-        flip = pos->turn ? 0 : 8;
-        mirror = pos->turn ? 0 : 56;
-        half = 0;
-    } else if (key != table->key) {
-        flip = 8;
-        mirror = 56;
-        half = pos->turn ? 1 : 0;
-    } else {
-        flip = 0;
-        mirror = 0;
-        half = pos->turn ? 0 : 1;
-    }
-    uint8_t squares[TB_MAX_MEN];
-    int i = 0;
-    const TbSubtable* sub = &table->sub[0][half];
-    if (table->has_pawns) {
-        for (uint64_t b = tb_piece_bitboard(pos, table->lead_pawn ^ flip); b && i < table->pawns[0];)
-            squares[i++] = uint8_t(pop_lsb(&b) ^ mirror);
-        sub = &table->sub[tb_pawn_file(table, squares)][half];
-    }
-    while (i < table->men) {
-        uint64_t b = tb_piece_bitboard(pos, sub->pieces[i] ^ flip);
-        if (!b)
-            break;
-        while (b && i < table->men)
-            squares[i++] = uint8_t(pop_lsb(&b) ^ mirror);
-    }
-    uint64_t index = i == table->men ? tb_encode(table, sub, squares) : UINT64_MAX;
-    int value = index < sub->size ? tb_decode(sub->pairs, index) : -1;
+    TbLookup lookup;
+    tb_begin_lookup(table, pos, key, &lookup);
+    const TbSubtable* sub = &table->sub[lookup.file][lookup.half];
+    uint64_t index = tb_lookup_index(table, sub, pos, &lookup);
+    int value = index == UINT64_MAX ? -1 : tb_decode(sub->pairs, index);
     if (value < 0 || value > 4) {
         *success = 0;
         return 0;

@@ -78,6 +78,12 @@ extern uint32_t tb_max_pieces;
 // Material-key multipliers by piece code; kings and unused codes are 0.
 extern const uint64_t tb_key_multiplier[16];
 
+inline uint16_t tb_read_le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t tb_read_le32(const uint8_t* p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
+}
+
 // Binomial coefficients, pawn index tables and the two-king numbering; idempotent.
 void tb_init_index_tables();
 // Registers the table when some directory holds name + ".rtbw"; returns whether it did.
@@ -90,14 +96,26 @@ enum TbMapResult { TB_MAP_MISSING, TB_MAP_FAILED, TB_MAP_OK };
 // Maps the first file name + suffix found in the directory list.
 TbMapResult tb_map_file(const char* name, const char* suffix, MappedFile* out);
 
-// Prepares the decoders of a mapped file (magic already checked); false when corrupt,
-// in which case nothing stays allocated.
+// Prepares the decoders of a mapped file; false when it is corrupt (wrong magic number
+// included), in which case nothing stays allocated.
 bool tb_init_wdl(TbTable* table);
 bool tb_init_dtz(TbTable* table);
 // A DTZ record with the material of a WDL table, not yet mapped.
 TbTable* tb_new_dtz_table(const TbTable* wdl);
 // Unmaps the file and frees the decoders; the record stays.
 void tb_free_table(TbTable* table);
+
+// A position seen from a table: colour flip (8 swaps the colours), square flip (56 mirrors
+// the ranks), the half (side to move) of the table, and the leading pawn's file.
+struct TbLookup {
+    int flip, mirror, half, file;
+    int filled;  // squares placed so far
+    uint8_t squares[TB_MAX_MEN];
+};
+// Orients pos (whose material key is key) to the table and places its leading pawns.
+void tb_begin_lookup(const TbTable* table, const TbPosition* pos, uint64_t key, TbLookup* lookup);
+// Places the other men in the sub-table's order and returns the index, or UINT64_MAX.
+uint64_t tb_lookup_index(const TbTable* table, const TbSubtable* sub, const TbPosition* pos, TbLookup* lookup);
 
 // Sets up groups, factors and size of a sub-table from its pieces and order nibbles;
 // false when they do not fit the table's material.

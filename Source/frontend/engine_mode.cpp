@@ -1,0 +1,136 @@
+#include "frontend/engine_mode.h"
+
+#include "board/bitboard.h"
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movetext.h"
+#include "book/book.h"
+#include "frontend/output.h"
+#include "frontend/settings.h"
+#include "frontend/uci.h"
+#include "platform/sleep.h"
+#include "search/search_control.h"
+#include "search/thread_data.h"
+#include "search/time_control.h"
+#include "search/tt.h"
+#include "tablebase/tablebase.h"
+
+int32_t engine_move;
+int32_t self_play;
+
+// Commands wait during a search's first moments, while its threads copy the
+// game position.
+constexpr float COMMAND_QUIET_TIME = 0.015f;
+
+// A board without exactly one king a side (FEN text may give one) is never searched.
+static bool has_both_kings(const Position* pos)
+{
+    return popcount64(pos->pieces[W_KING]) == 1 && popcount64(pos->pieces[B_KING]) == 1;
+}
+
+static void start_search()
+{
+    SearchControl& sc = search_control;
+    Position* pos = &game_data->pos;
+    uint8_t requested = sc.state;
+    search_prepare();
+    sc.pv[1] = sc.pv[2] = MOVE_NONE;
+    uint8_t kind = requested == SEARCH_GO_PONDER ? SEARCH_PONDERING : SEARCH_RUNNING;
+    Move book = MOVE_NONE;
+    if (requested == SEARCH_GO && settings.OwnBook)
+        book = book_game_move(pos);
+    if (book != MOVE_NONE) {
+        sc.pv[1] = book;
+        sc.score = 0;
+    }
+    if (pos->rule50 > 100 || book != MOVE_NONE || !has_both_kings(pos))
+        sc.state = kind | SEARCH_FINISHED;
+}
+
+static void print_console_result()
+{
+    const uint64_t* t = search_control.totals;
+    char line[256];
+    estimate_hashfull();
+    format_text(line, sizeof line,
+                "Hash fill= %.1f%%, Hash hits: main= %0.1f%%, pawn= %0.1f%%, eval= %0.1f%%, TB=%0.0fK",
+                search_control.hash_fill * 100.0, 100.0 * double(t[4]) / double(t[3] + 1),
+                100.0 * double(t[6]) / double(t[5] + 1), 100.0 * double(t[2]) / double(t[1] + 1),
+                double(t[7]) * 0.001);
+    print_line(line);
+    print_line("");
+}
+
+// After a console search the engine's move is played on the game board.
+static void play_engine_move()
+{
+    SearchControl& sc = search_control;
+    Position* pos = &game_data->pos;
+    int side = pos->side_to_move;
+    sc.clock[side] = sc.clock[side] - sc.elapsed + sc.increment;
+    if (sc.pv[1] == MOVE_NONE) {
+        engine_move = self_play = 0;
+        return;
+    }
+    make_game_move(pos, sc.pv[1]);
+    print_board(pos);
+    if (self_play)
+        sc.state = SEARCH_GO;
+}
+
+static void report_result()
+{
+    SearchControl& sc = search_control;
+    Position* pos = &game_data->pos;
+    char best[MOVE_TEXT_SIZE], ponder[MOVE_TEXT_SIZE], line[256];
+    move_to_coord(pos, pos->side_to_move, sc.pv[1], best);
+    move_to_coord(pos, pos->side_to_move ^ 1, sc.pv[2], ponder);
+    if (engine_state.uci_mode) {
+        char ponder_part[MOVE_TEXT_SIZE + 8] = "";
+        if (sc.pv[2] != MOVE_NONE)
+            format_text(ponder_part, sizeof ponder_part, " ponder %s", ponder);
+        format_text(line, sizeof line, "bestmove %s%s", best, ponder_part);
+        print_line(line);
+    } else {
+        print_console_result();
+    }
+    sc.stop = 0;
+    sc.state = SEARCH_IDLE;
+    if (engine_move || self_play)
+        play_engine_move();
+}
+
+static void control_loop()
+{
+    SearchControl& sc = search_control;
+    for (;;) {
+        if (engine_state.quit)
+            return;
+        timer_mark(0);
+        // A finished search whose report is held still reads commands, so
+        // that the "stop" or "ponderhit" releasing it can arrive.
+        bool held = (sc.state & SEARCH_FINISHED) && report_hold;
+        if (sc.state == SEARCH_IDLE || held || (sc.elapsed > COMMAND_QUIET_TIME && !sc.stop)) {
+            process_input_command();
+            sleep_ms(2);
+        }
+        if (engine_state.quit)
+            return;
+        check_time();
+        if (sc.state == SEARCH_GO || sc.state == SEARCH_GO_PONDER)
+            start_search();
+        if ((sc.state & SEARCH_FINISHED) && !report_hold)
+            report_result();
+    }
+}
+
+void run_engine_mode()
+{
+    tb_setup_paths(settings.SyzygyPath);
+    position_from_fen(&game_data->pos, START_FEN);
+    if (!engine_state.uci_mode)
+        print_board(&game_data->pos);
+    settings.eval_noise = 1;
+    engine_state.quit = 0;
+    control_loop();
+}

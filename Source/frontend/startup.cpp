@@ -1,0 +1,289 @@
+#include "frontend/startup.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/bitboard.h"
+#include "book/book.h"
+#include "eval/eval_params.h"
+#include "eval/hce.h"
+#include "eval/network.h"
+#include "frontend/engine_mode.h"
+#include "frontend/locks.h"
+#include "frontend/options.h"
+#include "frontend/output.h"
+#include "frontend/settings.h"
+#include "frontend/uci.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "platform/timer_resolution.h"
+#include "search/search_control.h"
+#include "search/thread_data.h"
+#include "search/tt.h"
+
+int32_t bench_in_control_thread;
+uint32_t timer_period;
+SpinLock pv_lock;
+SpinLock node_total_lock;
+
+static const char builtin_tb_paths[] = "C:\\Chess\\Syzygy;C:\\Chess\\Syzygy\\6-Piece";
+
+// Walks the words; a switch that takes values leaves the walk on its last
+// value word, which the switches further down the table are then tested on.
+struct SwitchWalk {
+    int argc;
+    char** argv;
+    int i;
+
+    bool is(const char* name) const { return !std::strcmp(argv[i], name); }
+    // The next word as a value, or false when there is none.
+    bool take(const char** value)
+    {
+        if (i + 1 >= argc)
+            return false;
+        *value = argv[++i];
+        return true;
+    }
+};
+
+static int clamp_int(int v, int min, int max)
+{
+    return v < min ? min : v > max ? max : v;
+}
+
+// -tune, -tune2, -tune3, -tune4: file, rate, count and an optional flag.
+static int take_tuning_words(SwitchWalk& s)
+{
+    const char* v;
+    if (!s.take(&v))
+        return 1;
+    copy_text_field(engine_state.input_file, 141, v);
+    if (!s.take(&v) || text_to_double(v) > 0.008)
+        return 1;
+    if (!s.take(&v) || text_to_int(v) < 1)
+        return 1;
+    if (s.i + 1 < s.argc && (s.argv[s.i + 1][0] == '0' || s.argv[s.i + 1][0] == '1'))
+        s.i++;
+    settings.Hash = 0;
+    set_text_field(settings.SyzygyPath, builtin_tb_paths);
+    return 0;
+}
+
+static void set_nps_limit(const char* text)
+{
+    double f = text_to_double(text);
+    if (f < 1)
+        f = 1;
+    search_control.nps_limit = float(f);
+    settings.UCI_LimitStrength = 1;
+    settings.UCI_Elo = int16_t(150 * std::log(f) + 1128);
+    std::printf("Elo= %d\n", settings.UCI_Elo);
+}
+
+int apply_switches(int argc, char** argv, int* run_mode)
+{
+    SearchControl& sc = search_control;
+    static const char* const tune_names[4] = {"-tune", "-tune2", "-tune3", "-tune4"};
+    for (SwitchWalk s{argc, argv, 1}; s.i < argc; s.i++) {
+        const char* v;
+        if (s.is("-uci"))
+            engine_state.uci_mode = 1;
+        if (s.is("-c"))
+            engine_state.uci_mode = 0;
+        if (s.is("-log"))
+            settings.Log = 1;
+        if (s.is("-noise") && s.take(&v))
+            engine_state.noise = float(text_to_double(v));
+        if (s.is("-quiet")) {
+            engine_state.noise = 9999.0f;
+            settings.Log = 0;
+        }
+        if (s.is("-cfg") && s.take(&v))
+            set_text_field(settings.ConfigFilePath, v);
+        if (s.is("-d") && s.take(&v)) {
+            sc.depth_limit = int8_t(clamp_int(text_to_int(v), 0, 66));
+            sc.level_time = 10000.0f;
+            sc.level_moves = 1;
+        }
+        if (s.is("-t") && s.take(&v)) {
+            sc.level_time = float(text_to_double(v));
+            sc.level_moves = 1;
+        }
+        if (s.is("-n") && s.take(&v)) {
+            double n = text_to_double(v);
+            sc.level_moves = 1;
+            sc.level_time = 1000.0f;
+            sc.node_limit = n < 1 ? 1 : uint64_t(n);
+        }
+        if (s.is("-nps") && s.take(&v))
+            set_nps_limit(v);
+        if (s.is("-hash") && s.take(&v))
+            settings.Hash = clamp_int(text_to_int(v), 0, 32768);
+        if (s.is("-threads") && s.take(&v))
+            settings.Threads = int16_t(clamp_int(text_to_int(v), 1, 160));
+        if (s.is("-book") && s.take(&v))
+            set_text_field(settings.OwnBook_File, v);
+        if (s.is("-tbpath") && s.take(&v))
+            set_text_field(settings.SyzygyPath, v);
+        if (s.is("-tbx"))
+            set_text_field(settings.SyzygyPath, builtin_tb_paths);
+        if (s.is("-use_hce"))
+            engine_state.Use_NN_eval = 0;
+        if (s.is("-use_nn"))
+            engine_state.Use_NN_eval = 1;
+        if (s.is("-o") && s.take(&v))
+            copy_text_field(engine_state.output_file, 140, v);
+        if (s.is("-anepd") && s.take(&v)) {
+            copy_text_field(engine_state.input_file, 140, v);
+            *run_mode = MODE_ANALYSE_EPD;
+            engine_state.noise = 9999.0f;
+        }
+        if (std::strstr(s.argv[s.i], "-scan_pgn")) {
+            int variant = 0;
+            for (int k = 1; k <= 4; k++) {
+                char name[16];
+                std::snprintf(name, sizeof name, "-scan_pgn%d", k);
+                if (s.is(name))
+                    variant = k;
+            }
+            if (!s.take(&v))
+                return 1;
+            copy_text_field(engine_state.pgn_file, 140, v);
+            if (variant)
+                *run_mode = MODE_SCAN_PGN1 + variant - 1;
+        }
+        if (s.is("-bench"))
+            *run_mode = MODE_BENCH;
+        if (s.is("-pbench")) {
+            *run_mode = MODE_BENCH;
+            bench_in_control_thread = 1;
+        }
+        if (s.is("-mkconfig"))
+            *run_mode = MODE_MAKE_CONFIG;
+        if (s.is("-mkbook")) {
+            if (!s.take(&v))
+                return 1;
+            copy_text_field(engine_state.pgn_file, 141, v);
+            *run_mode = MODE_MAKE_BOOK;
+        }
+        if (s.is("-mktune1") || s.is("-mktune2")) {
+            int mode = s.is("-mktune1") ? MODE_MAKE_TUNE1 : MODE_MAKE_TUNE2;
+            if (!s.take(&v))
+                return 1;
+            copy_text_field(engine_state.input_file, 141, v);
+            *run_mode = mode;
+        }
+        if (s.is("-mktraindata")) {
+            if (!s.take(&v))
+                return 1;
+            copy_text_field(engine_state.input_file, 141, v);
+            if (!s.take(&v))
+                return 1;
+            *run_mode = MODE_MAKE_TRAIN_DATA;
+        }
+        for (int k = 0; k < 4; k++) {
+            if (s.is(tune_names[k])) {
+                *run_mode = MODE_TUNE1 + k;
+                if (take_tuning_words(s))
+                    return 1;
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+int hash_for_limits(int hash_mb, int depth_limit, uint64_t node_limit)
+{
+    if (depth_limit <= 7)
+        hash_mb = 1;
+    else if (depth_limit <= 12)
+        hash_mb = 1 << (depth_limit - 7);
+    if (node_limit) {
+        hash_mb = 1;
+        for (int k = 0; k <= 5 && node_limit > (32000ULL << k); k++)
+            hash_mb *= 2;
+    }
+    return hash_mb;
+}
+
+static void begin_timer_period(int run_mode)
+{
+    uint32_t wanted = run_mode == MODE_MAKE_TUNE1 || run_mode == MODE_MAKE_TUNE2 ? 1 : 5;
+    if (timer_resolution_begin(int(wanted)) != 0)
+        print_line("Error setting timer resolution");
+    else
+        timer_period = wanted;
+}
+
+static void run_mode_of(int run_mode)
+{
+    switch (run_mode) {
+    case MODE_ENGINE:
+        run_engine_mode();
+        break;
+    case MODE_MAKE_BOOK:
+        book_make_from_pgn();
+        break;
+    default:
+        break;
+    }
+}
+
+static void clean_up()
+{
+    std::free(hash_table);
+    hash_table = nullptr;
+    hash_entries = 0;
+    hash_mask = 0;
+    free_game_data();
+    if (timer_period)
+        timer_resolution_end(int(timer_period));
+    close_log_file();
+}
+
+int run_program(int argc, char** argv)
+{
+    output_init();
+    engine_srand(unsigned(monotonic_ns() / 1000000));
+    for (ThreadData*& td : thread_data)
+        td = nullptr;
+    if (alloc_game_data())
+        return 1;
+    init_attack_tables();
+    kpk_bitbase_init();
+    settings_init_defaults();
+    search_control_init_defaults();
+    engine_state_init_defaults();
+    int run_mode = MODE_ENGINE;
+    if (apply_switches(argc, argv, &run_mode))
+        return 1;
+    if (run_mode >= MODE_TUNE1 && run_mode <= MODE_MAKE_TRAIN_DATA) {
+        std::fputs("Need to compile with 'make ttune'\n", stdout);
+        return 1;
+    }
+    search_control.threads = uint8_t(settings.Threads);
+
+    char line[64];
+    format_text(line, sizeof line, "info string Hello from %s", ENGINE_NAME);
+    print_line(line);
+    settings.Hash = hash_for_limits(settings.Hash, search_control.depth_limit, search_control.node_limit);
+    search_control.hash_mb = settings.Hash;
+    if (!hash_init())
+        return 1;
+    if (settings.Log)
+        open_log_file();
+    begin_timer_period(run_mode);
+    settings_commit();
+    if (settings.ConfigFilePath[0])
+        load_config_file();
+    eval_params_set();
+    settings.eval_params_dirty = 0;
+    nn_setup();
+
+    run_mode_of(run_mode);
+    clean_up();
+    return 0;
+}

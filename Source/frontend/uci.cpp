@@ -1,0 +1,302 @@
+#include "frontend/uci.h"
+
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movetext.h"
+#include "frontend/input_queue.h"
+#include "frontend/options.h"
+#include "frontend/output.h"
+#include "frontend/settings.h"
+#include "platform/random.h"
+#include "search/diagnostics.h"
+#include "search/search_control.h"
+#include "search/thread_data.h"
+#include "search/tt.h"
+
+uint8_t report_hold;
+
+constexpr int OPTION_NAME_CHARS = 99;
+constexpr int OPTION_VALUE_CHARS = 199;
+constexpr int DEPTH_LIMIT_MAX = 66;
+constexpr float UNLIMITED_TIME = 10000000.0f;
+
+static bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+const char* next_word(const char* text)
+{
+    static char word[128];
+    while (is_blank(*text))
+        text++;
+    int n = 0;
+    while (n < int(sizeof word) - 1 && text[n] && text[n] != '\n' && text[n] != '\r' && !is_blank(text[n])) {
+        word[n] = text[n];
+        n++;
+    }
+    word[n] = 0;
+    return word;
+}
+
+// The word after the first occurrence of keyword in args, or null.
+static const char* word_after(const char* args, const char* keyword)
+{
+    const char* p = std::strstr(args, keyword);
+    if (!p)
+        return nullptr;
+    p += std::strlen(keyword);
+    return next_word(*p ? p + 1 : p);
+}
+
+// Copies [begin, end) into out of capacity chars + 1, cut to capacity.
+static void copy_span(char* out, int capacity, const char* begin, const char* end)
+{
+    int n = end > begin ? int(end - begin) : 0;
+    if (n > capacity)
+        n = capacity;
+    std::memcpy(out, begin, size_t(n));
+    out[n] = 0;
+}
+
+static void uci_setoption_command(const char* args)
+{
+    char name[OPTION_NAME_CHARS + 1] = "", value[OPTION_VALUE_CHARS + 1] = "";
+    const char* name_key = std::strstr(args, "name");
+    const char* value_key = std::strstr(args, "value");
+    if (name_key) {
+        const char* begin = name_key + 4;
+        while (is_blank(*begin))
+            begin++;
+        const char* end;
+        if (value_key && value_key > name_key) {
+            end = value_key;
+            const char* v = value_key + 5;
+            while (is_blank(*v))
+                v++;
+            copy_span(value, OPTION_VALUE_CHARS, v, v + std::strlen(v));
+        } else {
+            end = begin + std::strlen(begin);
+        }
+        while (end > begin && is_blank(end[-1]))
+            end--;
+        if (!value_key || value_key > name_key)
+            copy_span(name, OPTION_NAME_CHARS, begin, end);
+    }
+    uci_setoption(name, value);
+    settings_commit();
+}
+
+static void uci_reply()
+{
+    char line[256];
+    engine_state.uci_mode = 1;
+    format_text(line, sizeof line, "id name %s", ENGINE_NAME);
+    print_line(line);
+    format_text(line, sizeof line, "id author %s", ENGINE_AUTHOR);
+    print_line(line);
+    print_option_lines();
+    print_line("uciok");
+}
+
+static void uci_newgame()
+{
+    SearchControl& sc = search_control;
+    sc.level_moves = 0;
+    sc.level_time = 60;
+    sc.increment = 0;
+    sc.clock[WHITE] = sc.clock[BLACK] = 60;
+    game_data->history_count = 0;
+    hash_clear();
+    sc.generation = 0;
+}
+
+// A move token: a legal move of the position, castling also as the king
+// taking its rook; a promotion without its letter makes a queen.
+static Move token_to_move(Position* pos, const char* token)
+{
+    Move m = parse_uci_move(pos, token);
+    if (m == MOVE_NONE && std::strlen(token) == 4) {
+        char queening[6];
+        std::memcpy(queening, token, 4);
+        queening[4] = 'q';
+        queening[5] = 0;
+        m = parse_uci_move(pos, queening);
+    }
+    return m;
+}
+
+static void uci_position(char* args)
+{
+    Position* pos = &game_data->pos;
+    char* moves = std::strstr(args, "moves");
+    if (moves)
+        moves[moves > args ? -1 : 0] = 0;
+    int failed;
+    if (std::strstr(args, "startpos"))
+        failed = position_from_fen(pos, START_FEN);
+    else if (std::strstr(args, "fen") && std::strlen(args) > 4)
+        failed = position_from_fen(pos, args + 4);
+    else
+        return;
+    if (failed)
+        return;
+    if (moves) {
+        // The first token that is not a legal move ends the list.
+        const char* p = moves + 5;
+        for (;;) {
+            while (is_blank(*p))
+                p++;
+            const char* token = next_word(p);
+            if (!*token)
+                break;
+            p += std::strlen(token);
+            Move m = token_to_move(pos, token);
+            if (m == MOVE_NONE)
+                break;
+            make_game_move(pos, m);
+        }
+    }
+    // Bounds the repetition scan.
+    game_data->history[game_data->history_count].move = MOVE_NONE;
+}
+
+static float ms_to_seconds(const char* word)
+{
+    return float(text_to_double(word) / 1000.0);
+}
+
+static void uci_go(const char* args)
+{
+    SearchControl& sc = search_control;
+    int side = game_data->pos.side_to_move;
+    const char* w;
+    sc.level_moves = 0;
+    report_hold = 0;
+    if ((w = word_after(args, "wtime"))) {
+        float t = ms_to_seconds(w);
+        sc.clock[WHITE] = t < 0 ? 0 : t;
+    }
+    if ((w = word_after(args, "btime"))) {
+        float t = ms_to_seconds(w);
+        sc.clock[BLACK] = t < 0 ? 0 : t;
+    }
+    if ((w = word_after(args, "winc")) && side == WHITE)
+        sc.increment = ms_to_seconds(w);
+    if ((w = word_after(args, "binc")) && side == BLACK)
+        sc.increment = ms_to_seconds(w);
+    if ((w = word_after(args, "movestogo"))) {
+        int n = text_to_int(w);
+        sc.level_moves = 40;
+        sc.moves_to_go = int16_t(n < 1 ? 1 : n > 10000 ? 10000 : n);
+        sc.depth_limit = DEPTH_LIMIT_MAX;
+        sc.node_limit = 0;
+    }
+    if ((w = word_after(args, "depth"))) {
+        int d = text_to_int(w);
+        sc.level_moves = 1;
+        sc.level_time = UNLIMITED_TIME;
+        sc.depth_limit = int8_t(d < 0 ? 0 : d > DEPTH_LIMIT_MAX ? DEPTH_LIMIT_MAX : d);
+    }
+    if ((w = word_after(args, "nodes"))) {
+        int64_t n = text_to_int(w);
+        if (n < 1)
+            n = 1;
+        sc.level_moves = 1;
+        sc.level_time = UNLIMITED_TIME;
+        sc.node_limit = uint64_t(n + (40 - engine_rand() % 80) * n / 1000);
+    }
+    if ((w = word_after(args, "movetime"))) {
+        sc.level_moves = 1;
+        sc.increment = 0;
+        sc.level_time = ms_to_seconds(w);
+    }
+    if (std::strstr(args, "infinite")) {
+        sc.level_time = UNLIMITED_TIME;
+        sc.increment = 0;
+        sc.node_limit = 0;
+        sc.depth_limit = DEPTH_LIMIT_MAX;
+        sc.level_moves = 1;
+        report_hold |= HOLD_INFINITE;
+    }
+    if (std::strstr(args, "ponder")) {
+        sc.state = SEARCH_GO_PONDER;
+        report_hold |= HOLD_PONDER;
+    } else {
+        sc.state = SEARCH_GO;
+    }
+}
+
+static void uci_ponderhit()
+{
+    if (search_control.state == SEARCH_PONDERING)
+        search_control.state = SEARCH_RUNNING;
+    report_hold &= uint8_t(~HOLD_PONDER);
+}
+
+static void uci_stop()
+{
+    if (search_control.state != SEARCH_IDLE)
+        search_control.stop = 1;
+    report_hold = 0;
+}
+
+static void uci_quit()
+{
+    engine_state.quit = 1;
+}
+
+void uci_command(char* command)
+{
+    if (!*command)
+        return;
+    char line[COMMAND_SIZE + 8];
+    format_text(line, sizeof line, "CMD: %s", command);
+    log_line(line);
+    while (is_blank(*command))
+        command++;
+    char word[128];
+    std::strcpy(word, next_word(command));
+    char* args = command + std::strlen(word);
+    if (*args)
+        args++;
+    if (!std::strcmp(word, "uci"))
+        uci_reply();
+    else if (!std::strcmp(word, "isready"))
+        print_line("readyok");
+    else if (!std::strcmp(word, "setoption"))
+        uci_setoption_command(args);
+    else if (!std::strcmp(word, "_show"))
+        print_search_params();
+    else if (!std::strcmp(word, "ucinewgame"))
+        uci_newgame();
+    else if (!std::strcmp(word, "position"))
+        uci_position(args);
+    else if (!std::strcmp(word, "go"))
+        uci_go(args);
+    else if (!std::strcmp(word, "ponderhit"))
+        uci_ponderhit();
+    else if (!std::strcmp(word, "stop"))
+        uci_stop();
+    else if (!std::strcmp(word, "quit"))
+        uci_quit();
+    // "debug" is accepted and changes nothing, like any unknown command.
+}
+
+void process_input_command()
+{
+    input_queue_fill();
+    char command[COMMAND_SIZE];
+    int r = input_queue_take(command);
+    if (r < 0) {
+        uci_quit();
+        return;
+    }
+    if (r == 0)
+        return;
+    command[std::strcspn(command, "\r\n")] = 0;
+    if (engine_state.uci_mode == 1 || !std::strcmp(command, "uci"))
+        uci_command(command);
+}

@@ -1,0 +1,21 @@
+// The command interpreter: one queued input line per call, UCI commands.
+#pragma once
+#include <cstdint>
+
+constexpr char ENGINE_NAME[] = "Ormick 5.50";
+constexpr char ENGINE_AUTHOR[] = "Pellacott";
+constexpr char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+// Why a finished search is not reported yet: it was a ponder search still
+// waiting for "ponderhit" or "stop", or an "infinite" one waiting for "stop".
+enum ReportHold : uint8_t { HOLD_PONDER = 1, HOLD_INFINITE = 2 };
+extern uint8_t report_hold;
+
+// Polls the input and executes at most one queued command. The end of the
+// input acts as "quit" once the queue is empty.
+void process_input_command();
+// Executes one UCI command line.
+void uci_command(char* command);
+// The next blank-separated word of text (at most 127 characters) in a static
+// buffer that the next call overwrites.
+const char* next_word(const char* text);

@@ -1,0 +1,45 @@
+// Runs the real engine program over pipes, as a chess interface does.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class EngineProcess {
+public:
+    // Starts ORMICK_ENGINE with the switches in a fresh working directory of
+    // its own (named after dir) below the test temporary directory.
+    EngineProcess(const std::vector<std::string>& switches, const std::string& dir);
+    ~EngineProcess();
+
+    // Writes the text as it is (no line end added).
+    void write(const std::string& text);
+    void send(const std::string& line) { write(line + "\n"); }
+    void close_input();
+    // The next output line without its line end; false when the program ended
+    // its output or nothing came for a long while (a hang).
+    bool read_line(std::string* line);
+    // Reads lines until one begins with prefix; all lines read, that one last.
+    std::vector<std::string> read_until(const std::string& prefix);
+    // Everything up to the end of the output, then the exit code (-1 if killed).
+    std::vector<std::string> read_to_end();
+    int wait_exit();
+    const std::string& directory() const { return dir_; }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1;
+    std::string buffer_, dir_;
+    bool ended_ = false, hung_ = false;
+};
+
+// Output of one whole run with the switches and the input text.
+struct RunResult {
+    std::vector<std::string> lines;
+    int exit_code;
+};
+RunResult run_engine(const std::vector<std::string>& switches, const std::string& input, const std::string& dir);
+// A working-directory name of the running test's own.
+std::string test_dir();
+// The lines that begin with prefix.
+std::vector<std::string> lines_with(const std::vector<std::string>& lines, const std::string& prefix);

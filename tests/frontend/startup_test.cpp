@@ -1,0 +1,193 @@
+// The start-up and the command-line switches, through the real program.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+// The table size that the run announced, or -1.
+int allocated_mb(const std::vector<std::string>& lines)
+{
+    for (const std::string& l : lines) {
+        int mb;
+        if (std::sscanf(l.c_str(), "info string allocated %d Mbytes for hash table", &mb) == 1)
+            return mb;
+    }
+    return -1;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& wanted)
+{
+    for (const std::string& l : lines)
+        if (l == wanted)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(StartUp, PlainStartGreetsFirstAndQuits)
+{
+    RunResult r = run_engine({}, "quit\n", test_dir());
+    ASSERT_FALSE(r.lines.empty());
+    EXPECT_EQ(r.lines[0], "info string Hello from Ormick 5.50");
+    EXPECT_EQ(allocated_mb(r.lines), 64);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(StartUp, HashSizeForDepthAndNodeLimits)
+{
+    struct Case {
+        std::vector<std::string> switches;
+        int mb;
+    } cases[] = {
+        {{}, 64},
+        {{"-d", "10"}, 8},
+        {{"-d", "5"}, 1},
+        {{"-d", "7"}, 1},
+        {{"-d", "8"}, 2},
+        {{"-d", "12"}, 32},
+        {{"-d", "13", "-hash", "3"}, 3},
+        {{"-n", "100000", "-d", "20"}, 4},
+        {{"-d", "20", "-n", "100000"}, 4},
+        {{"-d", "5", "-n", "100000"}, 4},
+        {{"-hash", "512", "-d", "20"}, 512},
+        {{"-n", "32000"}, 1},
+        {{"-n", "32001"}, 2},
+        {{"-n", "1024000"}, 32},
+        {{"-n", "1024001"}, 64},
+        {{"-n", "50000000", "-hash", "8"}, 64},
+        {{"-hash", "300", "-d", "9"}, 4},
+        {{"-hash", "-5"}, 0},
+        {{"-hash", "abc"}, 0},
+    };
+    for (Case& c : cases) {
+        std::vector<std::string> sw = c.switches;
+        sw.push_back("-mkconfig");
+        RunResult r = run_engine(sw, "", test_dir());
+        std::string shown;
+        for (const std::string& s : c.switches)
+            shown += s + " ";
+        EXPECT_EQ(allocated_mb(r.lines), c.mb) << shown;
+        EXPECT_EQ(r.exit_code, 0) << shown;
+    }
+}
+
+TEST(StartUp, RefusedAndIncompleteSwitchesExitWithOne)
+{
+    const std::string refusal = "Need to compile with 'make ttune'";
+    struct Case {
+        std::vector<std::string> switches;
+        std::vector<std::string> output;
+        int exit_code;
+    } cases[] = {
+        {{"-tune", "f.epd", "0.01", "5"}, {}, 1},
+        {{"-tune", "f.epd", "0.005", "0"}, {}, 1},
+        {{"-tune", "f.epd", "0.005"}, {}, 1},
+        {{"-tune", "f.epd", "0.005", "5"}, {refusal}, 1},
+        {{"-tune3", "f.epd", "0.008", "5", "1"}, {refusal}, 1},
+        {{"-tune4", "f.epd", "0.001", "2", "-hash", "8"}, {refusal}, 1},
+        {{"-mktraindata", "f.epd", "3"}, {refusal}, 1},
+        {{"-mktraindata", "f.epd"}, {}, 1},
+        {{"-mkbook"}, {}, 1},
+        {{"-mktune1"}, {}, 1},
+        {{"-mktune2"}, {}, 1},
+        {{"-scan_pgn1"}, {}, 1},
+        {{"-d", "5", "-scan_pgn9"}, {}, 1},
+    };
+    for (Case& c : cases) {
+        RunResult r = run_engine(c.switches, "quit\n", test_dir());
+        std::string shown;
+        for (const std::string& s : c.switches)
+            shown += s + " ";
+        EXPECT_EQ(r.lines, c.output) << shown;
+        EXPECT_EQ(r.exit_code, c.exit_code) << shown;
+    }
+}
+
+TEST(StartUp, LaterModeSwitchOverridesATuningSwitch)
+{
+    // Not refused, but the tuning switch's Hash 0 stays in force.
+    RunResult r = run_engine({"-tune", "f.epd", "0.005", "5", "-mkconfig"}, "", test_dir());
+    EXPECT_EQ(allocated_mb(r.lines), 0);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(StartUp, SwitchesShowInTheOptionListing)
+{
+    struct Case {
+        std::vector<std::string> switches;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{"-threads", "500", "-book", "my@book.bin", "-tbpath", "/tb/a;/tb/b"},
+         {"option name Threads type spin default 160 min 1 max 160",
+          "option name OwnBook_File type string default my@book.bin",
+          "option name SyzygyPath type string default /tb/a;/tb/b"}},
+        {{"-threads", "0"}, {"option name Threads type spin default 1 min 1 max 160"}},
+        {{"-quiet", "-log"}, {"option name Log type check default true"}},
+        {{"-log", "-quiet"}, {"option name Log type check default false"}},
+        {{"-use_hce"}, {"option name Use_NN_eval type check default false"}},
+        {{"-use_hce", "-use_nn"}, {"option name Use_NN_eval type check default true"}},
+        // 150 ln(1000) + 1128 = 2164.2
+        {{"-nps", "1000"},
+         {"Elo= 2164", "option name UCI_LimitStrength type check default true"}},
+        // A switch's value word is tested against the rows below it only:
+        // "-use_hce" as the file of -book also acts as itself, "-log" does not.
+        {{"-book", "-use_hce"},
+         {"option name OwnBook_File type string default -use_hce",
+          "option name Use_NN_eval type check default false"}},
+        {{"-book", "-log"},
+         {"option name OwnBook_File type string default -log", "option name Log type check default false"}},
+        // -noise takes "-quiet" as its number (0), which then also acts as -quiet.
+        {{"-log", "-noise", "-quiet"}, {"option name Log type check default false"}},
+    };
+    for (Case& c : cases) {
+        RunResult r = run_engine(c.switches, "uci\nquit\n", test_dir());
+        std::string shown;
+        for (const std::string& s : c.switches)
+            shown += s + " ";
+        for (const std::string& e : c.expected)
+            EXPECT_TRUE(has_line(r.lines, e)) << shown << ": " << e;
+        EXPECT_EQ(r.exit_code, 0) << shown;
+    }
+}
+
+TEST(StartUp, LogSwitchStartsAFreshLogInTheWorkingDirectory)
+{
+    EngineProcess e({"-log"}, test_dir());
+    std::string log_path = e.directory() + "/ormick.log";
+    e.send("isready");
+    e.read_until("readyok");
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+    std::ifstream log(log_path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(log, l);)
+        lines.push_back(l);
+    // Lines printed before the log was opened are not in it.
+    EXPECT_FALSE(has_line(lines, "info string Hello from Ormick 5.50"));
+    EXPECT_TRUE(has_line(lines, "CMD: isready"));
+    EXPECT_TRUE(has_line(lines, "readyok"));
+    EXPECT_TRUE(has_line(lines, "CMD: quit"));
+}
+
+TEST(StartUp, ConfigurationFileOfTheCfgSwitch)
+{
+    std::string cfg = std::string(::testing::TempDir()) + "ormick_startup.cfg";
+    std::ofstream(cfg) << "Hash = 2\nMultiPV = 4\nOwnBook_Depth=70\n";
+    RunResult r = run_engine({"-cfg", cfg}, "uci\nquit\n", test_dir());
+    EXPECT_TRUE(has_line(r.lines, "info string loading parameters from " + cfg));
+    EXPECT_TRUE(has_line(r.lines, "info string allocated 2 Mbytes for hash table"));
+    EXPECT_TRUE(has_line(r.lines, "option name Hash type spin default 2 min 0 max 32768"));
+    EXPECT_TRUE(has_line(r.lines, "option name MultiPV type spin default 4 min 1 max 255"));
+    EXPECT_TRUE(has_line(r.lines, "option name OwnBook_Depth type spin default 60 min 0 max 60"));
+    // A missing file is passed over in silence.
+    RunResult missing = run_engine({"-cfg", "/nonexistent/ormick.cfg", "-mkconfig"}, "", test_dir());
+    for (const std::string& l : missing.lines)
+        EXPECT_EQ(l.find("loading parameters"), std::string::npos) << l;
+    EXPECT_EQ(missing.exit_code, 0);
+}
