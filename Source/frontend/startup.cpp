@@ -10,6 +10,7 @@
 #include "eval/eval_params.h"
 #include "eval/hce.h"
 #include "eval/network.h"
+#include "frontend/bench.h"
 #include "frontend/engine_mode.h"
 #include "frontend/locks.h"
 #include "frontend/options.h"
@@ -224,6 +225,12 @@ static void run_mode_of(int run_mode)
     switch (run_mode) {
     case MODE_ENGINE:
         run_engine_mode();
+        break;
+    case MODE_ANALYSE_EPD:
+        run_epd_analysis();
+        break;
+    case MODE_BENCH:
+        run_benchmark();
         break;
     case MODE_SCAN_PGN1:
     case MODE_SCAN_PGN1 + 1:

@@ -5,6 +5,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movetext.h"
+#include "frontend/console.h"
 #include "frontend/input_queue.h"
 #include "frontend/options.h"
 #include "frontend/output.h"
@@ -299,4 +300,6 @@ void process_input_command()
     command[std::strcspn(command, "\r\n")] = 0;
     if (engine_state.uci_mode == 1 || !std::strcmp(command, "uci"))
         uci_command(command);
+    else if (engine_state.uci_mode == 0)
+        console_command(command);
 }
