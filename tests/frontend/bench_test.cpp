@@ -1,0 +1,204 @@
+// The benchmark and the EPD analysis through the real program.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+// The lines after the start-up lines: from the first line beginning with prefix.
+std::vector<std::string> from_line(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    for (size_t i = 0; i < lines.size(); i++)
+        if (lines[i].rfind(prefix, 0) == 0)
+            return std::vector<std::string>(lines.begin() + long(i), lines.end());
+    return {};
+}
+
+struct BenchRun {
+    std::vector<std::string> lines; // the thread line, the position lines, the total line
+    double nodes = -1;
+    int exit_code = -1;
+};
+
+BenchRun bench(const std::vector<std::string>& switches)
+{
+    RunResult r = run_engine(switches, "", test_dir());
+    BenchRun b;
+    b.lines = from_line(r.lines, "Ormick 5.50 running benchmark using ");
+    b.exit_code = r.exit_code;
+    if (!b.lines.empty()) {
+        double t, nps;
+        if (std::sscanf(b.lines.back().c_str(), "total time= %lf seconds, nodes= %lf, nps= %lf", &t, &b.nodes, &nps)
+            != 3)
+            b.nodes = -1;
+    }
+    return b;
+}
+
+std::string dir_of_test()
+{
+    std::string dir = std::string(::testing::TempDir()) + test_dir();
+    mkdir(dir.c_str(), 0755);
+    return dir;
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> file_lines(const std::string& path)
+{
+    std::ifstream f(path);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(f, l);)
+        lines.push_back(l);
+    return lines;
+}
+
+// An analysis run with the input kept open until the program ends by itself.
+RunResult analyse(const std::vector<std::string>& switches)
+{
+    EngineProcess e(switches, test_dir());
+    RunResult r;
+    r.lines = e.read_to_end();
+    r.exit_code = e.wait_exit();
+    return r;
+}
+
+// White mates with Ra8.
+const std::string MATE_IN_ONE = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -";
+
+} // namespace
+
+TEST(Benchmark, PrintsTwentyTwoLinesInItsForm)
+{
+    BenchRun b = bench({"-bench", "-d", "4"});
+    ASSERT_EQ(b.lines.size(), 22u);
+    EXPECT_EQ(b.lines[0], "Ormick 5.50 running benchmark using 1 threads");
+    for (int i = 0; i < 20; i++) {
+        char prefix[16];
+        std::snprintf(prefix, sizeof prefix, "pos %2d: ", i);
+        EXPECT_TRUE(std::regex_match(b.lines[size_t(i) + 1], std::regex(std::string(prefix) + " *\\d+\\.\\d\\d seconds")))
+            << b.lines[size_t(i) + 1];
+    }
+    EXPECT_TRUE(std::regex_match(b.lines[21], std::regex("total time= \\d+\\.\\d\\d seconds, nodes= \\d+, nps= \\d+")))
+        << b.lines[21];
+    EXPECT_GT(b.nodes, 0);
+    EXPECT_EQ(b.exit_code, 0);
+}
+
+TEST(Benchmark, ControlThreadRunSearchesWithOneThread)
+{
+    // The single-threaded search is deterministic: -pbench searches with one
+    // thread whatever -threads says, so it counts the nodes of -bench with one.
+    BenchRun one = bench({"-bench", "-d", "5"});
+    BenchRun here = bench({"-pbench", "-threads", "4", "-d", "5"});
+    ASSERT_FALSE(here.lines.empty());
+    EXPECT_EQ(here.lines[0], "Ormick 5.50 running benchmark using 4 threads");
+    EXPECT_GT(one.nodes, 0);
+    EXPECT_EQ(here.nodes, one.nodes);
+    // A deeper limit searches more.
+    BenchRun deeper = bench({"-bench", "-d", "6"});
+    EXPECT_GT(deeper.nodes, one.nodes);
+}
+
+TEST(EpdAnalysis, ScoresAndWritesEachPosition)
+{
+    std::string dir = dir_of_test();
+    write_file(dir + "/suite.epd",
+               "# a comment\n"
+               " 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - bm Ra8#;\n"
+               "short\n"
+               + MATE_IN_ONE + " bm Ra8#; id \"mate\";\r\n"
+               + MATE_IN_ONE + " am Kf1;\n"
+               + MATE_IN_ONE + " c0 \"Ra8=10, Kf1=3\";\n"
+               + MATE_IN_ONE + " bm Kf1; gr 1;\n"
+               + "xx/yy w - - bm e4;\n");
+    RunResult r = analyse({"-anepd", "suite.epd", "-d", "4"});
+    EXPECT_EQ(r.exit_code, 0);
+    std::vector<std::string> summary = from_line(r.lines, "Analyzing suite.epd...");
+    std::vector<std::string> expected = {"Analyzing suite.epd...", "2 / 4 correct best moves"};
+    ASSERT_GE(summary.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(summary.begin(), summary.begin() + 2), expected);
+    EXPECT_EQ(summary[8], "score= 10 / 10");
+    EXPECT_EQ(summary[9], "");
+
+    // One line per searched position: the mating move from- and to-square and
+    // a mate score; the line with a game result gets its search score.
+    std::vector<std::string> out = file_lines(dir + "/analysis.epd");
+    ASSERT_EQ(out.size(), 4u);
+    std::regex bm_line(MATE_IN_ONE + " bm a1a8; ce (\\d+);");
+    std::smatch m;
+    for (int i = 0; i < 3; i++) {
+        ASSERT_TRUE(std::regex_match(out[size_t(i)], m, bm_line)) << out[size_t(i)];
+        EXPECT_GT(std::stoi(m[1]), 9000);
+    }
+    EXPECT_TRUE(std::regex_match(out[3], std::regex(MATE_IN_ONE + " bm Kf1; gr 1; sc \\d+;"))) << out[3];
+}
+
+TEST(EpdAnalysis, CommentsOnlyGiveAnEmptyOutputAndZeros)
+{
+    std::string dir = dir_of_test();
+    write_file(dir + "/empty.epd", "; nothing\n# here\n short\n\nab\n");
+    RunResult r = analyse({"-anepd", "empty.epd", "-o", "out.epd", "-d", "2"});
+    std::vector<std::string> summary = from_line(r.lines, "Analyzing empty.epd...");
+    std::vector<std::string> expected = {
+        "Analyzing empty.epd...", "0 / 0 correct best moves", "total nodes= 0", "total time= 0.00 seconds",
+        "avg depth= 0.0",         "avg nodes= 0.0",           "node_rate= 0",   "avg bf= 0.00",
+        "score= 0 / 0",           "",
+    };
+    EXPECT_EQ(summary, expected);
+    struct stat st;
+    ASSERT_EQ(stat((dir + "/out.epd").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(EpdAnalysis, ShallowAnalysisWithoutTheTable)
+{
+    std::string dir = dir_of_test();
+    write_file(dir + "/suite.epd", MATE_IN_ONE + " bm Ra8;\n");
+    RunResult r = analyse({"-anepd", "suite.epd", "-d", "2"});
+    EXPECT_EQ(lines_with(r.lines, "1 / 1 correct best moves").size(), 1u);
+    std::vector<std::string> out = file_lines(dir + "/analysis.epd");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].rfind(MATE_IN_ONE + " bm a1a8; ce ", 0), 0u) << out[0];
+}
+
+TEST(EpdAnalysis, FilesThatCannotBeUsedEndWithExitCodeOne)
+{
+    std::string dir = dir_of_test();
+    std::string text = MATE_IN_ONE + " bm Ra8;\n";
+    write_file(dir + "/in.epd", text);
+    struct Case {
+        std::vector<std::string> switches;
+        std::string message;
+    } cases[] = {
+        {{"-anepd", "nosuch.epd"}, "info string can't open nosuch.epd"},
+        {{"-anepd", "in.epd", "-o", "no/such/dir/out.epd"}, "info string can't open no/such/dir/out.epd"},
+        // The same file under another name is never opened as the output.
+        {{"-anepd", "in.epd", "-o", "./in.epd"}, ""},
+    };
+    for (const Case& c : cases) {
+        RunResult r = analyse(c.switches);
+        EXPECT_EQ(r.exit_code, 1) << c.switches[1];
+        if (!c.message.empty()) {
+            EXPECT_EQ(lines_with(r.lines, c.message).size(), 1u) << c.message;
+        }
+        EXPECT_TRUE(lines_with(r.lines, "Analyzing").empty());
+    }
+    std::ifstream f(dir + "/in.epd");
+    std::stringstream s;
+    s << f.rdbuf();
+    EXPECT_EQ(s.str(), text);
+}

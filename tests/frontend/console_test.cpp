@@ -1,0 +1,285 @@
+// The console mode through the real program over pipes, as a person types it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine_process.h"
+
+namespace {
+
+const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+const std::string AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3";
+const std::string AFTER_E4_E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6";
+const std::string AFTER_NF3 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -";
+const std::string AFTER_NC6 = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -";
+
+// The first four FEN fields of every board print, in order (the board print
+// begins with the whole FEN; the search's "fen ..." lines are not boards).
+std::vector<std::string> boards(const std::vector<std::string>& lines)
+{
+    static const std::regex fen("^([pnbrqkPNBRQK1-8]+(/[pnbrqkPNBRQK1-8]+){7} [wb] [KQkqA-Ha-h-]+ [a-h1-8-]+) \\d+ \\d+$");
+    std::vector<std::string> found;
+    std::smatch m;
+    for (const std::string& l : lines)
+        if (std::regex_match(l, m, fen))
+            found.push_back(m[1]);
+    return found;
+}
+
+// A working directory of the test's own, emptied of what an earlier run left.
+std::string fresh_dir(const std::string& name, const std::vector<std::string>& files)
+{
+    std::string dir = std::string(::testing::TempDir()) + name;
+    mkdir(dir.c_str(), 0755);
+    for (const std::string& f : files)
+        unlink((dir + "/" + f).c_str());
+    return dir;
+}
+
+void write_file(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+RunResult console(const std::string& input)
+{
+    return run_engine({"-c"}, input, test_dir());
+}
+
+int count_lines(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    return int(lines_with(lines, prefix).size());
+}
+
+int count_exact(const std::vector<std::string>& lines, const std::string& wanted)
+{
+    int n = 0;
+    for (const std::string& l : lines)
+        n += l == wanted;
+    return n;
+}
+
+} // namespace
+
+TEST(Console, MovesUndoReplayAndPerft)
+{
+    RunResult r = console("new\ne4\ne7e5\nNf3\nundo\n[\n]\nbd\n"
+                          "fen 4k3/8/8/8/8/8/8/1N1K1N2 w - -\nNd2\ne9\nQh5\nxyz\n"
+                          "new\nperft 4\nquit\n");
+    std::vector<std::string> expected = {
+        START,     START,       // the engine mode's first board, "new"
+        AFTER_E4,  AFTER_E4_E5, AFTER_NF3,
+        AFTER_E4_E5, AFTER_E4,  // "undo", "["
+        AFTER_E4_E5, AFTER_E4_E5, // "]", "bd"
+        "4k3/8/8/8/8/8/8/1N1K1N2 w - -",
+        START,
+    };
+    EXPECT_EQ(boards(r.lines), expected);
+    for (const char* l : {"1. move e4", "1. move e7e5", "2. move Nf3", "1... move e7e5"})
+        EXPECT_EQ(count_lines(r.lines, l), 1) << l;
+    // Both knights reach d2; e9 is no square; there is no queen; xyz no move.
+    EXPECT_EQ(count_lines(r.lines, "ambiguous move"), 1);
+    EXPECT_EQ(count_lines(r.lines, "invalid: a1a1"), 4);
+    std::vector<std::string> perft = lines_with(r.lines, "visited ");
+    ASSERT_EQ(perft.size(), 1u);
+    EXPECT_EQ(perft[0].rfind("visited 197281 nodes in ", 0), 0u) << perft[0];
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(Console, JumpKeepsTheLineAndANewMoveEndsIt)
+{
+    RunResult r = console("new\ne4\ne5\nNf3\nNc6\nBb5\njump 2\n]\n]\nundo\nd6\n]\nbd\n"
+                          "jump 0\njump 9\nquit\n");
+    std::vector<std::string> b = boards(r.lines);
+    ASSERT_EQ(b.size(), 15u);
+    EXPECT_EQ(b[7], AFTER_E4_E5);  // jump 2: history count 2
+    EXPECT_EQ(b[8], AFTER_NF3);    // "]" replays move 2
+    EXPECT_EQ(b[9], AFTER_NC6);
+    EXPECT_EQ(b[10], AFTER_NF3);   // undo
+    // d6 instead of the stored Nc6: nothing left to replay.
+    EXPECT_EQ(b[11], "rnbqkbnr/ppp2ppp/3p4/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
+    EXPECT_EQ(b[12], b[11]);
+    EXPECT_EQ(count_lines(r.lines, "2. move g1f3"), 1);
+    EXPECT_EQ(count_lines(r.lines, "2... move b8c6"), 1);
+    // jump 0 goes back to the set-up; jump 9 replays the whole new line.
+    EXPECT_EQ(b[13], START);
+    EXPECT_EQ(b[14], b[11]);
+}
+
+TEST(Console, SaveAppendsSanToTmpPgn)
+{
+    std::string dir = fresh_dir(test_dir(), {"tmp.pgn"});
+    RunResult r = run_engine({"-c"},
+                             "new\ne4\ne5\nNf3\nNc6\nBb5\na6\nBa4\nNf6\nO-O\nBe7\nRe1\nb5\nsave\n"
+                             "new\nd4\nsave\nload tmp.pgn\nquit\n",
+                             test_dir());
+    EXPECT_EQ(r.exit_code, 0);
+    // The file reads back as the first game.
+    std::vector<std::string> b = boards(r.lines);
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b.back(), "r1bqk2r/2ppbppp/p1n2n2/1p2p3/B3P3/5N2/PPPP1PPP/RNBQR1K1 w kq b6");
+    // Eleven moves a line; the engine's SAN writes castling as o-o.
+    EXPECT_EQ(read_file(dir + "/tmp.pgn"),
+              "[Event \"Unknown\"]\ne4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 o-o Be7 Re1 \nb5 \n\n"
+              "[Event \"Unknown\"]\nd4 \n\n");
+}
+
+TEST(Console, LoadReadsOneGameOfAPgnFile)
+{
+    std::string dir = fresh_dir(test_dir(), {});
+    write_file(dir + "/games.pgn",
+               "[Event \"First\"]\r\n[White \"A\"]\r\n\r\n"
+               "1. e4 {a comment that\r\ngoes on} e5 2.Nf3 Nc6 {closing}1-0\r\n\r\n"
+               "[Event \"Second\"]\n[White \"Tagged\"]\n[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n\n"
+               "1. O-O Kd7 *\n\n"
+               "[Event \"Third\"]\n1. e4 Zz9 e5 *\n");
+    RunResult r = run_engine({"-c"},
+                             "load games.pgn\nundo\n]\n]\n"
+                             "load games.pgn Tagged\n"
+                             "load games.pgn Third\n"
+                             "load nosuch.pgn\nquit\n",
+                             test_dir());
+    std::vector<std::string> b = boards(r.lines);
+    std::vector<std::string> expected = {
+        START,
+        AFTER_NC6, AFTER_NF3, AFTER_NC6, // the loaded game, "undo", "]"; the second "]" has nothing
+        "8/3k4/8/8/8/8/8/5RK1 w - -",    // the tagged game from its own FEN
+        AFTER_E4,                        // moves up to the refused one
+    };
+    EXPECT_EQ(b, expected);
+    EXPECT_EQ(count_lines(r.lines, "loading games.pgn, tag "), 3);
+    EXPECT_EQ(count_lines(r.lines, "loading games.pgn, tag Tagged"), 1);
+    EXPECT_EQ(count_lines(r.lines, "loading nosuch.pgn, tag "), 1);
+    EXPECT_EQ(count_lines(r.lines, "can't parse move 'Zz9'"), 1);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(Console, EditorReadsThroughTheInputQueue)
+{
+    // The editor's lines and the command after them arrive in one write, CR LF
+    // ended: none is lost and "bd" still runs as a command.
+    RunResult r = console("edit\r\n#\r\nw Ke1 Rh1 Ra1\r\nb ke8 ra8\r\n.\r\nbd\r\n"
+                          "edit\nw Qd1 Xe1 Pz9 Pa2\nnot a colour Pb2\nw Pa8 Pb9\n.\nquit\n");
+    std::vector<std::string> b = boards(r.lines);
+    ASSERT_EQ(b.size(), 4u);
+    EXPECT_EQ(b[1], "r3k3/8/8/8/8/8/8/R3K2R b KQq -");
+    EXPECT_EQ(b[2], b[1]);
+    // Xe1 only empties e1 (no white king, so no white castling); Pz9 ends its
+    // line, so Pa2 is not put; a8's rook is replaced by a white pawn.
+    EXPECT_EQ(b[3], "P3k3/8/8/8/8/8/8/R2Q3R w - -");
+    EXPECT_EQ(count_lines(r.lines, "w  Pa2 Pb2 Kc2       white, pieces"), 2);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(Console, GetTakesTheLineOfTestEpd)
+{
+    std::string dir = fresh_dir(test_dir(), {});
+    write_file(dir + "/test.epd",
+               "; 8/8/8/8/8/8/8/K1k5 w - - id \"a1\";\n"
+               " 8/8/8/8/8/8/8/K1k5 w - - id \"a1\";\n"
+               "4k3/8/8/8/8/8/8/R3K3 w Q - bm Ra8; id \"a1\";\r\n"
+               "4k3/8/8/8/8/8/8/4K3 w - - id \"a1\";\n");
+    RunResult r = run_engine({"-c"}, "get a1\nget zz\nquit\n", test_dir());
+    std::vector<std::string> expected = {START, "4k3/8/8/8/8/8/8/R3K3 w Q -", "4k3/8/8/8/8/8/8/R3K3 w Q -"};
+    EXPECT_EQ(boards(r.lines), expected);
+    EXPECT_EQ(count_lines(r.lines, "4k3/8/8/8/8/8/8/R3K3 w Q - bm Ra8; id \"a1\";"), 1);
+}
+
+TEST(Console, SetMessages)
+{
+    RunResult r = console("set level 40 5:00 2\nset level 1 7.5 0\nset ss 0\nset ss 1\nset NMP_depth 4\n"
+                          "set LMR_depth -2\nset ponder 0\nset nosuch 3\nset target_nps 5000\n"
+                          "set hash 0\nset multipv 0\nset depth 99\nset nodes 1000\nset noise 0.5\nquit\n");
+    std::vector<std::string> expected = {
+        "set level to 40 moves in 300.00 seconds, inc 2.00",
+        "set level to 1 moves in 7.50 seconds, inc 0.00",
+        "selectivity set to OFF",
+        "set default personality",
+        "NMP_depth set to 4",
+        "LMR_depth set to -2",
+        "ponder set to 0",
+        "target_nps set to 5000",
+    };
+    std::vector<std::string> got;
+    for (const std::string& l : r.lines)
+        if (l.rfind("set ", 0) == 0 || l.find(" set to ") != std::string::npos || l == "set default personality")
+            got.push_back(l);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(Console, SwapListsEveryAttackedMan)
+{
+    // The pawns attack each other; the kings attack nothing.
+    RunResult r = console("fen 4k3/8/8/3p4/4P3/8/8/4K3 w - -\nswap\nquit\n");
+    std::vector<std::string> swaps = lines_with(r.lines, "sq= ");
+    ASSERT_EQ(swaps.size(), 2u);
+    int e4, d5;
+    ASSERT_EQ(std::sscanf(swaps[0].c_str(), "sq= e4, swap1= %d", &e4), 1) << swaps[0];
+    ASSERT_EQ(std::sscanf(swaps[1].c_str(), "sq= d5, swap1= %d", &d5), 1) << swaps[1];
+    // Either side wins a pawn that nothing defends.
+    EXPECT_GT(e4, 0);
+    EXPECT_EQ(e4, d5);
+}
+
+TEST(Console, EvaluationViews)
+{
+    RunResult r = console("e4\nev\nsp\nset debug 1\nbd\nquit\n");
+    EXPECT_EQ(count_lines(r.lines, "last move was 1. e2e4"), 2); // "ev" and the debug display
+    EXPECT_EQ(count_exact(r.lines, "           white  black"), 3);
+    // "sp" alone lists the piece-square tables.
+    EXPECT_EQ(count_exact(r.lines, "Pawn1"), 1);
+    EXPECT_EQ(count_exact(r.lines, "King"), 1);
+}
+
+TEST(Console, SearchesAndTheRulesWhileOneRuns)
+{
+    // "go 3" ends after depth 3. During the long "go" only "." acts: "new"
+    // and the move e5 are ignored.
+    RunResult r = console("e4\ngo 3\ngo\nnew\ne5\n.\nbd\nquit\n");
+    EXPECT_EQ(count_lines(r.lines, "Hash fill= "), 2);
+    EXPECT_GE(count_lines(r.lines, "00] 03"), 1);
+    std::vector<std::string> b = boards(r.lines);
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b.back(), AFTER_E4);
+    EXPECT_EQ(b.size(), 3u);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(Console, GoDepthLimits)
+{
+    // 0 and values above 65 search to the full depth, which "." ends; 2 stops after depth 2.
+    for (const char* d : {"0", "99"}) {
+        RunResult r = console(std::string("go ") + d + "\n.\nquit\n");
+        EXPECT_EQ(count_lines(r.lines, "Hash fill= "), 1) << d;
+    }
+    RunResult r = console("go 2\nquit\n");
+    EXPECT_EQ(count_lines(r.lines, "00] 03"), 0);
+    EXPECT_EQ(count_lines(r.lines, "Hash fill= "), 1);
+}
+
+TEST(Console, QuitDuringASearchEndsTheRun)
+{
+    EngineProcess e({"-c"}, test_dir());
+    e.send("go");
+    usleep(100000);
+    e.send("quit");
+    std::vector<std::string> rest = e.read_to_end();
+    EXPECT_EQ(count_lines(rest, "Hash fill= "), 0);
+    EXPECT_EQ(e.wait_exit(), 0);
+}
