@@ -59,10 +59,10 @@ TacticsScore run_tactics(int count, uint64_t nodes, int use_network)
 
 TEST(NodeTactics, ShareSolvedAtASmallBudget)
 {
-    // Measured: 49 (hand-crafted) and 52 (network) of the first 60 at 20,000
+    // Measured: 33 (hand-crafted) and 35 (network) of the first 40 at 20,000
     // nodes; a broken search solves far fewer.
-    EXPECT_GE(run_tactics(60, 20000, 0).solved, 30);
-    EXPECT_GE(run_tactics(60, 20000, 1).solved, 30);
+    EXPECT_GE(run_tactics(40, 20000, 0).solved, 20);
+    EXPECT_GE(run_tactics(40, 20000, 1).solved, 20);
 }
 
 TEST(NodeTactics, FullSuite)
