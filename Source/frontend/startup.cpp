@@ -22,6 +22,7 @@
 #include "search/search_control.h"
 #include "search/thread_data.h"
 #include "search/tt.h"
+#include "tools/pgn_scan.h"
 
 int32_t bench_in_control_thread;
 uint32_t timer_period;
@@ -223,6 +224,12 @@ static void run_mode_of(int run_mode)
     switch (run_mode) {
     case MODE_ENGINE:
         run_engine_mode();
+        break;
+    case MODE_SCAN_PGN1:
+    case MODE_SCAN_PGN1 + 1:
+    case MODE_SCAN_PGN1 + 2:
+    case MODE_SCAN_PGN1 + 3:
+        scan_pgn(engine_state.pgn_file, engine_state.output_file, run_mode - MODE_SCAN_PGN1 + 1);
         break;
     case MODE_MAKE_BOOK:
         book_make_from_pgn();

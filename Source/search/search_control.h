@@ -1,5 +1,6 @@
 // The global search control and result block shared by the front end and the search.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 enum SearchState : uint8_t {
@@ -12,6 +13,29 @@ enum SearchState : uint8_t {
     SEARCH_FINISHED = 0x10, // ORed in when the search has ended
 };
 
+// A field that the control thread and the search threads use at the same
+// time. Every access is atomic: loads acquire, stores release, so whatever a
+// thread wrote before a store is visible to the thread whose load sees it.
+// The record stays plain data; it is copied only while no search runs.
+template <typename T>
+struct SharedValue {
+    T value;
+
+    operator T() const { return std::atomic_ref<T>(const_cast<T&>(value)).load(std::memory_order_acquire); }
+    SharedValue& operator=(T v)
+    {
+        std::atomic_ref<T>(value).store(v, std::memory_order_release);
+        return *this;
+    }
+    // Sets bits without losing a concurrent change of the others.
+    void set_bits(T bits) { std::atomic_ref<T>(value).fetch_or(bits, std::memory_order_acq_rel); }
+    // Replaces the value only while it is still expected; 1 when it did.
+    int replace_if(T expected, T desired)
+    {
+        return std::atomic_ref<T>(value).compare_exchange_strong(expected, desired, std::memory_order_acq_rel);
+    }
+};
+
 struct SearchControl {
     uint8_t threads;
     uint8_t hash_mode;        // 0 off, 1 on and cleared per console analysis, 2+ kept
@@ -21,7 +45,7 @@ struct SearchControl {
     float move_overhead;      // seconds
     uint8_t root_side;
     uint8_t multipv;
-    uint8_t state;            // SearchState
+    SharedValue<uint8_t> state; // SearchState
     uint64_t node_limit;      // per thread, 0 none
     int8_t depth_limit;
     uint8_t level_moves;      // 0 clock, 1 fixed time per move, 40 movestogo, N console level
@@ -31,12 +55,12 @@ struct SearchControl {
     int16_t moves_to_go;
     float target_time;
     float elapsed;
-    uint8_t stop;
+    SharedValue<uint8_t> stop;
     float calibration_nps;
     float max_elo;
     float nps_limit;
     uint16_t nps_throttle;
-    int8_t depth;
+    SharedValue<int8_t> depth; // the master's iteration depth
     int8_t result_depth;
     uint8_t seldepth;
     int16_t score;

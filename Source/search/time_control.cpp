@@ -10,6 +10,7 @@
 #include "frontend/settings.h"
 #include "platform/clock.h"
 #include "search/thread_data.h"
+#include "search/threads.h"
 
 double search_start_time;
 
@@ -206,18 +207,23 @@ int time_is_up(const SearchControl* sc, float clock_left, int root_fail, int hel
 void check_time()
 {
     timer_mark(0);
-    if (!thread_data[0])
-        return;
-    int helper_best = -32768;
-    for (int i = 1; i < search_control.threads && i < MAX_THREADS; i++) {
-        const ThreadData* td = thread_data[i];
-        if (!td)
-            break;
-        if (td->result_depth >= search_control.result_depth && td->root_score > helper_best)
-            helper_best = td->root_score;
+    // The master frees blocks at the end of a search: read none while it may.
+    spin_lock_acquire(thread_blocks_lock);
+    int up = 0;
+    if (thread_data[0]) {
+        int helper_best = -32768;
+        for (int i = 1; i < search_control.threads && i < MAX_THREADS; i++) {
+            const ThreadData* td = thread_data[i];
+            if (!td)
+                break;
+            if (td->result_depth >= search_control.result_depth && td->root_score > helper_best)
+                helper_best = td->root_score;
+        }
+        float clock_left = search_control.clock[game_data->pos.side_to_move];
+        up = time_is_up(&search_control, clock_left, thread_data[0]->root_fail, helper_best);
     }
-    float clock_left = search_control.clock[game_data->pos.side_to_move];
-    if (time_is_up(&search_control, clock_left, thread_data[0]->root_fail, helper_best))
+    spin_lock_release(thread_blocks_lock);
+    if (up)
         search_control.stop = 1;
 }
 

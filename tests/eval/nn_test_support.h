@@ -26,7 +26,8 @@ inline void init_engine_tables()
     if (!done) {
         init_attack_tables();
         zobrist_init();
-        alloc_game_data();
+        if (!game_data)
+            alloc_game_data();
         done = true;
     }
     settings_init_defaults();

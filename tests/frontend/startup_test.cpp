@@ -191,3 +191,17 @@ TEST(StartUp, ConfigurationFileOfTheCfgSwitch)
         EXPECT_EQ(l.find("loading parameters"), std::string::npos) << l;
     EXPECT_EQ(missing.exit_code, 0);
 }
+
+TEST(StartUp, ToolModesRunAndEndTheProgram)
+{
+    const std::string pgn = std::string(ORMICK_ROOT) + "/../shared/testdata/games.pgn";
+    RunResult book = run_engine({"-mkbook", pgn}, "", test_dir());
+    EXPECT_EQ(book.exit_code, 0);
+    std::string dir = std::string(::testing::TempDir()) + test_dir();
+    EXPECT_TRUE(std::ifstream(dir + "/tmp_book.bin").good());
+    RunResult scan = run_engine({"-scan_pgn3", pgn, "-o", "positions.epd"}, "", test_dir());
+    EXPECT_EQ(scan.exit_code, 0);
+    std::ifstream positions(dir + "/positions.epd");
+    std::string first;
+    EXPECT_TRUE(std::getline(positions, first) && !first.empty());
+}
