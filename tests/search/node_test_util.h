@@ -10,53 +10,29 @@
 
 #include "board/movetext.h"
 #include "board/see.h"
-#include "eval/eval_params.h"
-#include "eval/hce.h"
-#include "eval/network.h"
 #include "eval/evaluate.h"
 #include "search/move_picker.h"
-#include "search/iterate.h"
 #include "search/search_node.h"
 #include "search/search_tables.h"
 #include "search/threads.h"
 #include "search/time_control.h"
 #include "search/tt.h"
-#include "search_test_util.h"
+#include "search_driver.h"
 
-struct SearchResult {
-    Move best = MOVE_NONE;
-    Move ponder = MOVE_NONE;
-    int score = 0;
-    int depth = 0;     // of the published result
-    int completed = 0; // last depth completed
-    uint64_t nodes = 0;
-    std::vector<Move> pv;
+// The shared search fixture's engine set-up and whole-search routine, for
+// plain functions as well.
+struct NodeTestEngine : SearchDriver {
+    using SearchDriver::limit_depth;
+    using SearchDriver::limit_nodes;
+    using SearchDriver::prepare_engine;
+    using SearchDriver::search_here;
 };
+using SearchResult = SearchOutcome;
 
+// The engine ready to search with the chosen evaluation (0: hand-crafted).
 inline void node_test_init(int use_network = 0)
 {
-    search_test_init();
-    static bool table_ready = false;
-    if (!table_ready) {
-        table_ready = true;
-        search_control.hash_mb = 16;
-        testing::internal::CaptureStdout();
-        hash_init();
-        eval_params_set();
-        kpk_bitbase_init();
-        set_text_field(settings.NN_File, "embedded");
-        nn_setup();
-        testing::internal::GetCapturedStdout();
-    }
-    search_control.hash_mb = 16;
-    settings.eval_params_dirty = 0;
-    engine_state.Use_NN_eval = uint8_t(use_network);
-    engine_state.noise = 9999.0f;
-    settings.eval_noise = 0;
-    search_control.level_moves = 1;
-    search_control.level_time = 10000000.0f;
-    search_control.calibration_nps = 1000000.0f;
-    search_control.max_elo = 150.0f * 13.8155f + 1128.0f;
+    NodeTestEngine::prepare_engine(use_network);
 }
 
 // Sets the game position from a FEN and coordinate moves.
@@ -180,43 +156,19 @@ inline void node_test_path(Position* pos, const std::vector<const char*>& moves)
     }
 }
 
-// Runs a search of the game position to the limits in search_control
-// (depth_limit, node_limit) through the master's own routine in this thread,
-// the table cleared first, and reads what it published.
-inline SearchResult node_test_search()
-{
-    hash_clear();
-    search_prepare();
-    EXPECT_EQ(init_thread_data(0), 0);
-    search_control.stop = 0;
-    search_thread_main(0);
-    sum_thread_counters();
-    const SearchControl& sc = search_control;
-    SearchResult out;
-    out.score = sc.score;
-    out.depth = sc.result_depth;
-    out.completed = sc.completed_depth;
-    out.nodes = sc.totals[0];
-    for (int i = 1; i < SEARCH_STACK_SIZE && sc.pv[i] != MOVE_NONE; i++)
-        out.pv.push_back(sc.pv[i]);
-    out.best = sc.pv[1];
-    out.ponder = out.best ? sc.pv[2] : MOVE_NONE;
-    search_control.stop = 0;
-    return out;
-}
-
+// Whole searches of the game position, the table cleared first.
 inline SearchResult node_test_search_depth(int depth)
 {
-    search_control.depth_limit = int8_t(depth);
-    search_control.node_limit = 0;
-    return node_test_search();
+    NodeTestEngine::limit_depth(depth);
+    hash_clear();
+    return NodeTestEngine::search_here();
 }
 
 inline SearchResult node_test_search_nodes(uint64_t nodes)
 {
-    search_control.depth_limit = 66;
-    search_control.node_limit = nodes;
-    return node_test_search();
+    NodeTestEngine::limit_nodes(nodes);
+    hash_clear();
+    return NodeTestEngine::search_here();
 }
 
 inline std::string coord(Move m)
