@@ -15,6 +15,7 @@
 #include "engine_setup.h"
 #include "eval/nn_eval.h"
 #include "positions.h"
+#include "pst_model.h"
 #include "train_loop.h"
 
 namespace {
@@ -527,6 +528,77 @@ TEST(TrainLoop, WeightsStayWithinTheFileFormat)
         largest = std::max(largest, std::fabs(w));
     EXPECT_LE(largest, 6.55f);
     EXPECT_EQ(largest, 6.55f);
+}
+
+// ------------------------------------------------------ piece-square model
+
+TEST(PstModel, LeavesTheFixedAndGivenEntriesAlone)
+{
+    int open = 0;
+    for (int t = 0; t < PST_TABLES; t++)
+        for (int sq = 0; sq < 64; sq++)
+            open += pst_entry_is_open(t, sq);
+    // 832 entries less 104 fixed zeros (P1, P2, CP ranks 1 and 8; DP ranks
+    // 1, 2 and 8; K files a-d) and 48 given (P1 ranks 2 and 7, N1 ranks 4
+    // and 8, K ranks 1 and 5 on files e-h, R2 rank 1).
+    EXPECT_EQ(open, 680);
+    struct Case {
+        int table;
+        const char* square;
+        bool open;
+    } cases[] = {{0, "e2", false}, {0, "e3", true}, {0, "e7", false}, {8, "e2", true}, {8, "e8", false},
+                 {1, "c2", true},  {2, "c2", false}, {2, "c3", true}, {3, "d4", false}, {3, "d5", true},
+                 {7, "d3", false}, {7, "g1", false}, {7, "g2", true}, {7, "g5", false}, {11, "a1", false},
+                 {11, "a2", true}, {5, "a1", true},  {12, "h8", true}};
+    for (const Case& c : cases) {
+        int sq = make_square(c.square[0] - 'a', c.square[1] - '1');
+        EXPECT_EQ(pst_entry_is_open(c.table, sq), c.open) << pst_table_names[c.table] << " " << c.square;
+    }
+}
+
+TEST(PstModel, PredictsTheEvaluationAfterTheTablesChange)
+{
+    engine_ready();
+    eval_params_set();
+    std::vector<TrainRecord> records = material_records(300);
+    for (const std::string& fen : epd_positions(300)) {
+        Position pos = position_of(fen);
+        records.push_back(train_record_from(&pos, 0, 1, 1, false));
+    }
+    PstModel m;
+    pst_model_build(&m, records, 2);
+    ASSERT_GT(m.positions.size(), 500u);
+
+    // Every open entry moves by up to 12 in each half.
+    std::vector<float> delta(2 * PST_TABLES * 64, 0.0f);
+    unsigned x = 17;
+    for (int e = 0; e < PST_TABLES * 64; e++) {
+        if (!pst_entry_is_open(e / 64, e % 64))
+            continue;
+        const EvalParam* p = pst_tables[e / 64][e % 64];
+        int d[2];
+        for (int& v : d) {
+            x = x * 1103515245u + 12345u;
+            v = int((x >> 16) % 25) - 12;
+        }
+        delta[2 * e] = float(d[0]);
+        delta[2 * e + 1] = float(d[1]);
+        pst_set(e, score_mg(p->packed) + d[0], score_eg(p->packed) + d[1]);
+    }
+    PstModel after;
+    pst_model_build(&after, records, 2);
+    eval_params_set();
+    ASSERT_EQ(after.positions.size(), m.positions.size());
+    size_t close = 0, moved = 0;
+    for (size_t i = 0; i < m.positions.size(); i++) {
+        float predicted = pst_model_score(m, m.positions[i], delta.data());
+        // Two truncations to whole centipawns; the ending scale can also
+        // follow the score's sign.
+        close += std::fabs(predicted - after.positions[i].base) <= 2.0f;
+        moved += std::fabs(after.positions[i].base - m.positions[i].base) > 10.0f;
+    }
+    EXPECT_GE(close, m.positions.size() * 98 / 100);
+    EXPECT_GT(moved, m.positions.size() / 2);  // the change is not lost in the rounding
 }
 
 }  // namespace
