@@ -16,6 +16,7 @@
 #include "eval/nn_eval.h"
 #include "positions.h"
 #include "pst_model.h"
+#include "selfplay.h"
 #include "train_loop.h"
 
 namespace {
@@ -599,6 +600,70 @@ TEST(PstModel, PredictsTheEvaluationAfterTheTablesChange)
     }
     EXPECT_GE(close, m.positions.size() * 98 / 100);
     EXPECT_GT(moved, m.positions.size() / 2);  // the change is not lost in the rounding
+}
+
+// ------------------------------------------------------------------ self-play
+
+struct Block {
+    ThreadData* td;
+    Block() : td(static_cast<ThreadData*>(std::calloc(1, sizeof(ThreadData))))
+    {
+        td->pos.owner = td;
+        init_move_lists(td);
+    }
+    ~Block() { std::free(td); }
+};
+
+TEST(SelfPlay, GamesFollowFromTheirSeedAndCarryTheirResult)
+{
+    engine_ready();
+    std::vector<std::string> openings = selfplay_openings("../shared/testdata/openings.epd");
+    ASSERT_EQ(openings.size(), 54u);
+    Block block;
+    SelfPlayOptions o;
+    int played = 0;
+    for (uint64_t seed = 1; seed <= 4; seed++) {
+        std::vector<TrainRecord> game, again;
+        int result = selfplay_game(block.td, openings[seed * 7], seed, o, &game);
+        int repeat = selfplay_game(block.td, openings[seed * 7], seed, o, &again);
+        EXPECT_EQ(result, repeat);
+        ASSERT_EQ(game.size(), again.size());
+        EXPECT_EQ(std::memcmp(game.data(), again.data(), game.size() * sizeof(TrainRecord)), 0);
+        if (result < 0)
+            continue;
+        played++;
+        ASSERT_FALSE(game.empty());
+        for (size_t i = 0; i < game.size(); i++) {
+            const TrainRecord& r = game[i];
+            EXPECT_EQ(bool(r.flags & TRAIN_GAME_START), i == 0);
+            int white = r.flags & TRAIN_BLACK_TO_MOVE ? 2 - r.result : r.result;
+            EXPECT_EQ(white, result);
+            Position pos;
+            pos.owner = nullptr;
+            train_record_to_position(&r, &pos);
+            EXPECT_TRUE(network_evaluates(&pos));
+            EXPECT_FALSE(side_in_check(&pos));
+        }
+    }
+    EXPECT_GE(played, 3);
+}
+
+TEST(SelfPlay, AdjudicatesALongRunOfDecisiveScores)
+{
+    engine_ready();
+    Block block;
+    SelfPlayOptions o;
+    o.random_plies = 0;
+    struct Case {
+        const char* fen;
+        int result;
+    } cases[] = {{"1k6/ppp5/8/8/8/8/PPP2Q2/1K1R3R w - - 0 1", 2},   // White two rooks and a queen up
+                 {"1k1r3r/ppp2q2/8/8/8/8/PPP5/1K6 w - - 0 1", 0}};  // Black
+    for (const Case& c : cases) {
+        std::vector<TrainRecord> game;
+        EXPECT_EQ(selfplay_game(block.td, c.fen, 1, o, &game), c.result) << c.fen;
+        EXPECT_LE(game.size(), size_t(o.resign_plies)) << c.fen;  // over after the run, not by mate
+    }
 }
 
 }  // namespace
