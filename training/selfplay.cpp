@@ -1,5 +1,6 @@
 #include "selfplay.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 

@@ -414,28 +414,19 @@ TEST(TrainGradient, MatchesFiniteDifferencesOnATinyNetwork)
 
 // -------------------------------------------------- the engine's own evaluation
 
-TEST(TrainForward, EqualsTheEnginesEvaluationOfTheFileItWrites)
+// Loads the network file into the engine and the trainer and returns the
+// largest difference in centipawns over 1000 positions (900 from the test
+// files, 100 pawn endings made from them); spread gets the spread of the
+// engine's scores.
+int largest_difference(const std::string& path, double* spread)
 {
-    engine_ready();
-    settings.eval_noise = 0;
-    TrainNet trained;
-    train_net_init(&trained, 640, 11);
-    for (int i = 0; i < 3 * 640; i++)
-        trained.net.W2[i] *= 8;  // scores of several hundred centipawns
-    trained.net.params[1] = -0.05f;
-    TempDir dir;
-    std::string path = dir.file("trained.nn");
-    ASSERT_TRUE(train_net_save(&trained, path.c_str()));
-    EXPECT_EQ(std::filesystem::file_size(path), 2341164u);
-
     testing::internal::CaptureStdout();
     TrainNet loaded;
     bool ok = train_net_load(&loaded, path.c_str());  // also the engine's network now
     testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ok);
-    ASSERT_EQ(network.hidden1, 640);
-    ASSERT_EQ(network.kind, 537);
-
+    EXPECT_TRUE(ok) << path;
+    if (!ok)
+        return 9999;
     ThreadData* td = static_cast<ThreadData*>(std::calloc(1, sizeof(ThreadData)));
     td->pos.owner = td;
     init_move_lists(td);
@@ -444,8 +435,8 @@ TEST(TrainForward, EqualsTheEnginesEvaluationOfTheFileItWrites)
         positions.push_back(position_of(fen));
     for (const Position& pos : thinned_positions(100, true))
         positions.push_back(pos);
-    ASSERT_EQ(positions.size(), 1000u);
-    std::vector<float> acc(640);
+    EXPECT_EQ(positions.size(), 1000u);
+    std::vector<float> acc(size_t(loaded.net.hidden1));
     double sum = 0, sum2 = 0;
     int pawn_endings = 0, worst = 0;
     for (const Position& pos : positions) {
@@ -462,15 +453,51 @@ TEST(TrainForward, EqualsTheEnginesEvaluationOfTheFileItWrites)
         sum += engine;
         sum2 += double(engine) * engine;
     }
-    EXPECT_LE(worst, 1);
-    double spread = std::sqrt(sum2 / 1000 - (sum / 1000) * (sum / 1000));
-    EXPECT_GT(spread, 150.0);  // the scores are spread out, not all near zero
-    EXPECT_GT(pawn_endings, 0);
+    EXPECT_EQ(pawn_endings, 100);
     nn_free_buffers(&td->eval_work.net);
     std::free(td);
+    *spread = std::sqrt(sum2 / 1000 - (sum / 1000) * (sum / 1000));
+    return worst;
+}
+
+TEST(TrainForward, EqualsTheEnginesEvaluationOfTheFileItWrites)
+{
+    engine_ready();
+    settings.eval_noise = 0;
+    TrainNet trained;
+    train_net_init(&trained, 640, 11);
+    for (int i = 0; i < 3 * 640; i++)
+        trained.net.W2[i] *= 8;  // scores of several hundred centipawns
+    trained.net.params[1] = -0.05f;
+    TempDir dir;
+    std::string path = dir.file("trained.nn");
+    ASSERT_TRUE(train_net_save(&trained, path.c_str()));
+    EXPECT_EQ(std::filesystem::file_size(path), 2341164u);
+    double spread;
+    EXPECT_LE(largest_difference(path, &spread), 1);
+    EXPECT_GT(spread, 150.0);  // the scores are spread out, not all near zero
     // The weights read back are the written ones to the file's resolution.
+    TrainNet loaded;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(train_net_load(&loaded, path.c_str()));
+    testing::internal::GetCapturedStdout();
     for (size_t i = 0; i < trained.block.size(); i += 997)
         EXPECT_NEAR(loaded.block[i], trained.block[i], 0.0001 + 1e-7) << i;
+}
+
+TEST(TrainForward, EqualsTheEnginesEvaluationWithTheBuiltInNetwork)
+{
+    engine_ready();
+    settings.eval_noise = 0;
+    TempDir dir;
+    std::string path = dir.file("builtin.nn");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(nn_builtin_image), std::streamsize(nn_builtin_image_size));
+    }
+    double spread;
+    EXPECT_LE(largest_difference(path, &spread), 1);
+    EXPECT_GT(spread, 50.0);
 }
 
 // ------------------------------------------------------------------ training
