@@ -16,6 +16,7 @@
 #include "eval/nn_eval.h"
 #include "positions.h"
 #include "pst_model.h"
+#include "selfplay.h"
 #include "train_loop.h"
 
 namespace {
@@ -413,28 +414,19 @@ TEST(TrainGradient, MatchesFiniteDifferencesOnATinyNetwork)
 
 // -------------------------------------------------- the engine's own evaluation
 
-TEST(TrainForward, EqualsTheEnginesEvaluationOfTheFileItWrites)
+// Loads the network file into the engine and the trainer and returns the
+// largest difference in centipawns over 1000 positions (900 from the test
+// files, 100 pawn endings made from them); spread gets the spread of the
+// engine's scores.
+int largest_difference(const std::string& path, double* spread)
 {
-    engine_ready();
-    settings.eval_noise = 0;
-    TrainNet trained;
-    train_net_init(&trained, 640, 11);
-    for (int i = 0; i < 3 * 640; i++)
-        trained.net.W2[i] *= 8;  // scores of several hundred centipawns
-    trained.net.params[1] = -0.05f;
-    TempDir dir;
-    std::string path = dir.file("trained.nn");
-    ASSERT_TRUE(train_net_save(&trained, path.c_str()));
-    EXPECT_EQ(std::filesystem::file_size(path), 2341164u);
-
     testing::internal::CaptureStdout();
     TrainNet loaded;
     bool ok = train_net_load(&loaded, path.c_str());  // also the engine's network now
     testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ok);
-    ASSERT_EQ(network.hidden1, 640);
-    ASSERT_EQ(network.kind, 537);
-
+    EXPECT_TRUE(ok) << path;
+    if (!ok)
+        return 9999;
     ThreadData* td = static_cast<ThreadData*>(std::calloc(1, sizeof(ThreadData)));
     td->pos.owner = td;
     init_move_lists(td);
@@ -443,8 +435,8 @@ TEST(TrainForward, EqualsTheEnginesEvaluationOfTheFileItWrites)
         positions.push_back(position_of(fen));
     for (const Position& pos : thinned_positions(100, true))
         positions.push_back(pos);
-    ASSERT_EQ(positions.size(), 1000u);
-    std::vector<float> acc(640);
+    EXPECT_EQ(positions.size(), 1000u);
+    std::vector<float> acc(size_t(loaded.net.hidden1));
     double sum = 0, sum2 = 0;
     int pawn_endings = 0, worst = 0;
     for (const Position& pos : positions) {
@@ -461,15 +453,51 @@ TEST(TrainForward, EqualsTheEnginesEvaluationOfTheFileItWrites)
         sum += engine;
         sum2 += double(engine) * engine;
     }
-    EXPECT_LE(worst, 1);
-    double spread = std::sqrt(sum2 / 1000 - (sum / 1000) * (sum / 1000));
-    EXPECT_GT(spread, 150.0);  // the scores are spread out, not all near zero
-    EXPECT_GT(pawn_endings, 0);
+    EXPECT_EQ(pawn_endings, 100);
     nn_free_buffers(&td->eval_work.net);
     std::free(td);
+    *spread = std::sqrt(sum2 / 1000 - (sum / 1000) * (sum / 1000));
+    return worst;
+}
+
+TEST(TrainForward, EqualsTheEnginesEvaluationOfTheFileItWrites)
+{
+    engine_ready();
+    settings.eval_noise = 0;
+    TrainNet trained;
+    train_net_init(&trained, 640, 11);
+    for (int i = 0; i < 3 * 640; i++)
+        trained.net.W2[i] *= 8;  // scores of several hundred centipawns
+    trained.net.params[1] = -0.05f;
+    TempDir dir;
+    std::string path = dir.file("trained.nn");
+    ASSERT_TRUE(train_net_save(&trained, path.c_str()));
+    EXPECT_EQ(std::filesystem::file_size(path), 2341164u);
+    double spread;
+    EXPECT_LE(largest_difference(path, &spread), 1);
+    EXPECT_GT(spread, 150.0);  // the scores are spread out, not all near zero
     // The weights read back are the written ones to the file's resolution.
+    TrainNet loaded;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(train_net_load(&loaded, path.c_str()));
+    testing::internal::GetCapturedStdout();
     for (size_t i = 0; i < trained.block.size(); i += 997)
         EXPECT_NEAR(loaded.block[i], trained.block[i], 0.0001 + 1e-7) << i;
+}
+
+TEST(TrainForward, EqualsTheEnginesEvaluationWithTheBuiltInNetwork)
+{
+    engine_ready();
+    settings.eval_noise = 0;
+    TempDir dir;
+    std::string path = dir.file("builtin.nn");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(nn_builtin_image), std::streamsize(nn_builtin_image_size));
+    }
+    double spread;
+    EXPECT_LE(largest_difference(path, &spread), 1);
+    EXPECT_GT(spread, 50.0);
 }
 
 // ------------------------------------------------------------------ training
@@ -599,6 +627,70 @@ TEST(PstModel, PredictsTheEvaluationAfterTheTablesChange)
     }
     EXPECT_GE(close, m.positions.size() * 98 / 100);
     EXPECT_GT(moved, m.positions.size() / 2);  // the change is not lost in the rounding
+}
+
+// ------------------------------------------------------------------ self-play
+
+struct Block {
+    ThreadData* td;
+    Block() : td(static_cast<ThreadData*>(std::calloc(1, sizeof(ThreadData))))
+    {
+        td->pos.owner = td;
+        init_move_lists(td);
+    }
+    ~Block() { std::free(td); }
+};
+
+TEST(SelfPlay, GamesFollowFromTheirSeedAndCarryTheirResult)
+{
+    engine_ready();
+    std::vector<std::string> openings = selfplay_openings("../shared/testdata/openings.epd");
+    ASSERT_EQ(openings.size(), 54u);
+    Block block;
+    SelfPlayOptions o;
+    int played = 0;
+    for (uint64_t seed = 1; seed <= 4; seed++) {
+        std::vector<TrainRecord> game, again;
+        int result = selfplay_game(block.td, openings[seed * 7], seed, o, &game);
+        int repeat = selfplay_game(block.td, openings[seed * 7], seed, o, &again);
+        EXPECT_EQ(result, repeat);
+        ASSERT_EQ(game.size(), again.size());
+        EXPECT_EQ(std::memcmp(game.data(), again.data(), game.size() * sizeof(TrainRecord)), 0);
+        if (result < 0)
+            continue;
+        played++;
+        ASSERT_FALSE(game.empty());
+        for (size_t i = 0; i < game.size(); i++) {
+            const TrainRecord& r = game[i];
+            EXPECT_EQ(bool(r.flags & TRAIN_GAME_START), i == 0);
+            int white = r.flags & TRAIN_BLACK_TO_MOVE ? 2 - r.result : r.result;
+            EXPECT_EQ(white, result);
+            Position pos;
+            pos.owner = nullptr;
+            train_record_to_position(&r, &pos);
+            EXPECT_TRUE(network_evaluates(&pos));
+            EXPECT_FALSE(side_in_check(&pos));
+        }
+    }
+    EXPECT_GE(played, 3);
+}
+
+TEST(SelfPlay, AdjudicatesALongRunOfDecisiveScores)
+{
+    engine_ready();
+    Block block;
+    SelfPlayOptions o;
+    o.random_plies = 0;
+    struct Case {
+        const char* fen;
+        int result;
+    } cases[] = {{"1k6/ppp5/8/8/8/8/PPP2Q2/1K1R3R w - - 0 1", 2},   // White two rooks and a queen up
+                 {"1k1r3r/ppp2q2/8/8/8/8/PPP5/1K6 w - - 0 1", 0}};  // Black
+    for (const Case& c : cases) {
+        std::vector<TrainRecord> game;
+        EXPECT_EQ(selfplay_game(block.td, c.fen, 1, o, &game), c.result) << c.fen;
+        EXPECT_LE(game.size(), size_t(o.resign_plies)) << c.fen;  // over after the run, not by mate
+    }
 }
 
 }  // namespace
