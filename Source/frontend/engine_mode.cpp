@@ -28,7 +28,7 @@ int32_t self_play;
 // game position.
 constexpr float COMMAND_QUIET_TIME = 0.015f;
 constexpr uint64_t CALIBRATION_NODES = 35000;
-static const char CALIBRATION_FEN[] = "rnb1k2r/1pq1bppp/p2p1n2/4p3/4P3/2N1BN2/PPP1BPPP/R2QK2R w KQkq -";
+static const char calibration_fen[] = "rnb1k2r/1pq1bppp/p2p1n2/4p3/4P3/2N1BN2/PPP1BPPP/R2QK2R w KQkq -";
 
 // A board without exactly one king a side (FEN text may give one) is never searched.
 static bool has_both_kings(const Position* pos)
@@ -144,7 +144,7 @@ static void control_loop()
 static void calibrate()
 {
     SearchControl& sc = search_control;
-    position_from_fen(&game_data->pos, CALIBRATION_FEN);
+    position_from_fen(&game_data->pos, calibration_fen);
     float noise = engine_state.noise;
     uint8_t threads = sc.threads;
     int16_t limit_strength = settings.UCI_LimitStrength;
@@ -180,7 +180,7 @@ void run_engine_mode()
 {
     calibrate();
     tb_setup_paths(settings.SyzygyPath);
-    position_from_fen(&game_data->pos, START_FEN);
+    position_from_fen(&game_data->pos, start_fen);
     if (!engine_state.uci_mode)
         print_board(&game_data->pos);
     settings.eval_noise = 1;

@@ -138,7 +138,7 @@ static void uci_position(char* args)
         moves[moves > args ? -1 : 0] = 0;
     int failed;
     if (std::strstr(args, "startpos"))
-        failed = position_from_fen(pos, START_FEN);
+        failed = position_from_fen(pos, start_fen);
     else if (std::strstr(args, "fen") && std::strlen(args) > 4)
         failed = position_from_fen(pos, args + 4);
     else

@@ -5,26 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "engine_process.h"
 #include "search/thread_data.h"
-#include "search/zobrist.h"
+#include "search/search_test_util.h"
 
 namespace {
 
 struct EngineGame : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        init_attack_tables();
-        zobrist_init();
-        if (!game_data) {
-            ASSERT_EQ(alloc_game_data(), 0);
-        }
-    }
+    // The tables and the game block, once per process for every suite.
+    static void SetUpTestSuite() { search_test_init(); }
     // The move of a "bestmove" line, checked to be legal in our position.
     static std::string legal_best_move(const std::string& line, Position* pos)
     {
