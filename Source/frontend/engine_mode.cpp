@@ -1,16 +1,22 @@
 #include "frontend/engine_mode.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movetext.h"
 #include "book/book.h"
 #include "frontend/output.h"
+#include "frontend/pv_line.h"
 #include "frontend/settings.h"
 #include "frontend/uci.h"
 #include "platform/sleep.h"
 #include "search/search_control.h"
+#include "search/iterate.h"
 #include "search/thread_data.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
@@ -21,6 +27,8 @@ int32_t self_play;
 // Commands wait during a search's first moments, while its threads copy the
 // game position.
 constexpr float COMMAND_QUIET_TIME = 0.015f;
+constexpr uint64_t CALIBRATION_NODES = 35000;
+static const char calibration_fen[] = "rnb1k2r/1pq1bppp/p2p1n2/4p3/4P3/2N1BN2/PPP1BPPP/R2QK2R w KQkq -";
 
 // A board without exactly one king a side (FEN text may give one) is never searched.
 static bool has_both_kings(const Position* pos)
@@ -45,13 +53,19 @@ static void start_search()
     }
     if (pos->rule50 > 100 || book != MOVE_NONE || !has_both_kings(pos))
         sc.state = kind | SEARCH_FINISHED;
+    else if (start_search_thread(kind) != 0)
+        std::exit(-1);
 }
 
-static void print_console_result()
+static void print_console_result(const char* best)
 {
-    const uint64_t* t = search_control.totals;
+    const SearchControl& sc = search_control;
+    const uint64_t* t = sc.totals;
     char line[256];
     estimate_hashfull();
+    format_text(line, sizeof line, "move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f", best,
+                sc.elapsed, sc.score, double(t[0]), float(t[0]) / (sc.elapsed + 0.001f) * 0.001, branching_factor());
+    print_line(line);
     format_text(line, sizeof line,
                 "Hash fill= %.1f%%, Hash hits: main= %0.1f%%, pawn= %0.1f%%, eval= %0.1f%%, TB=%0.0fK",
                 search_control.hash_fill * 100.0, 100.0 * double(t[4]) / double(t[3] + 1),
@@ -83,6 +97,7 @@ static void report_result()
     SearchControl& sc = search_control;
     Position* pos = &game_data->pos;
     char best[MOVE_TEXT_SIZE], ponder[MOVE_TEXT_SIZE], line[256];
+    print_pv_line(0, 1, sc.result_depth, sc.score, sc.pv);
     move_to_coord(pos, pos->side_to_move, sc.pv[1], best);
     move_to_coord(pos, pos->side_to_move ^ 1, sc.pv[2], ponder);
     if (engine_state.uci_mode) {
@@ -92,7 +107,7 @@ static void report_result()
         format_text(line, sizeof line, "bestmove %s%s", best, ponder_part);
         print_line(line);
     } else {
-        print_console_result();
+        print_console_result(best);
     }
     sc.stop = 0;
     sc.state = SEARCH_IDLE;
@@ -124,10 +139,48 @@ static void control_loop()
     }
 }
 
+// Measures the node rate with a short single-threaded search in this thread;
+// the strength limit's top Elo follows from it.
+static void calibrate()
+{
+    SearchControl& sc = search_control;
+    position_from_fen(&game_data->pos, calibration_fen);
+    float noise = engine_state.noise;
+    uint8_t threads = sc.threads;
+    int16_t limit_strength = settings.UCI_LimitStrength;
+    uint64_t node_limit = sc.node_limit;
+    sc.node_limit = CALIBRATION_NODES;
+    engine_state.noise = 99999.0f;
+    sc.threads = 1;
+    settings.UCI_LimitStrength = 0;
+    search_prepare();
+    if (init_thread_data(0) < 0)
+        std::exit(-1);
+    timer_mark(1);
+    sc.stop = 0;
+    search_thread_main(0);
+    timer_mark(0);
+    double t = sc.elapsed;
+    float rate = float(double(thread_data[0]->nodes) / (t + 0.001));
+    engine_state.noise = noise;
+    sc.threads = threads;
+    settings.UCI_LimitStrength = limit_strength;
+    sc.stop = 0;
+    sc.state = SEARCH_IDLE;
+    // A node limit of the -n switch stays for the real searches.
+    sc.node_limit = node_limit;
+    sc.calibration_nps = rate * 1.2f;
+    sc.max_elo = float(150 * std::log(sc.calibration_nps) + 1128);
+    char line[128];
+    format_text(line, sizeof line, "info string et= %.3f, calibration nps= %0.0f", t, sc.calibration_nps);
+    print_line(line);
+}
+
 void run_engine_mode()
 {
+    calibrate();
     tb_setup_paths(settings.SyzygyPath);
-    position_from_fen(&game_data->pos, START_FEN);
+    position_from_fen(&game_data->pos, start_fen);
     if (!engine_state.uci_mode)
         print_board(&game_data->pos);
     settings.eval_noise = 1;

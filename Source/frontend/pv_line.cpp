@@ -1,5 +1,6 @@
 #include "frontend/pv_line.h"
 
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -109,9 +110,10 @@ void print_pv_line(int thread_index, int multipv_index, int depth, int score, co
         score_text(s, score_part, sizeof score_part);
         double nps = elapsed > 0.001f ? nodes / elapsed : 0.0;
         format_text(line, sizeof line,
-                    "info %s%sdepth %d seldepth %d score %s time %.0f nodes %.0f nps %.0f tbhits %.0f hashfull %.0f pv ",
-                    multipv, "", depth, sc.seldepth - 1, score_part, elapsed * 1000.0f, nodes, nps,
-                    double(sc.totals[7]), sc.hash_fill * 1000.0f);
+                    "info %s%sdepth %d seldepth %d score %s time %.0f nodes %" PRIu64 " nps %.0f tbhits %" PRIu64
+                    " hashfull %.0f pv ",
+                    multipv, "", depth, sc.seldepth - 1, score_part, elapsed * 1000.0f, sc.totals[0], nps,
+                    sc.totals[7], sc.hash_fill * 1000.0f);
         int len = int(std::strlen(line));
         append_pv(line, &len, pv, PV_MOVES_MAX, 0);
     } else {
@@ -137,8 +139,8 @@ void print_root_progress(int first_move, Move move, int move_number)
         float elapsed = sc.elapsed;
         double nodes = double(sc.totals[0]);
         double nps = elapsed > 0.001f ? nodes / elapsed : 0.0;
-        format_text(line, sizeof line, "info depth %d time %.0f nodes %.0f nps %.0f hashfull %.0f", int(sc.depth),
-                    elapsed * 1000.0f, nodes, nps, sc.hash_fill * 1000.0f);
+        format_text(line, sizeof line, "info depth %d time %.0f nodes %" PRIu64 " nps %.0f hashfull %.0f",
+                    int(sc.depth), elapsed * 1000.0f, sc.totals[0], nps, sc.hash_fill * 1000.0f);
         print_line(line);
     }
     if (settings.MultiPV == 1) {

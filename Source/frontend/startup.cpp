@@ -24,6 +24,7 @@
 #include "search/thread_data.h"
 #include "search/tt.h"
 #include "tools/pgn_scan.h"
+#include "tools/tune_maker.h"
 
 int32_t bench_in_control_thread;
 uint32_t timer_period;
@@ -240,6 +241,10 @@ static void run_mode_of(int run_mode)
         break;
     case MODE_MAKE_BOOK:
         book_make_from_pgn();
+        break;
+    case MODE_MAKE_TUNE1:
+    case MODE_MAKE_TUNE2:
+        make_tune_file(engine_state.input_file, engine_state.output_file, run_mode - MODE_MAKE_TUNE1 + 1);
         break;
     default:
         break;

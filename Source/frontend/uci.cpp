@@ -14,6 +14,7 @@
 #include "search/diagnostics.h"
 #include "search/search_control.h"
 #include "search/thread_data.h"
+#include "search/threads.h"
 #include "search/tt.h"
 
 uint8_t report_hold;
@@ -105,6 +106,7 @@ static void uci_reply()
 static void uci_newgame()
 {
     SearchControl& sc = search_control;
+    stop_search_and_wait();
     sc.level_moves = 0;
     sc.level_time = 60;
     sc.increment = 0;
@@ -137,7 +139,7 @@ static void uci_position(char* args)
         moves[moves > args ? -1 : 0] = 0;
     int failed;
     if (std::strstr(args, "startpos"))
-        failed = position_from_fen(pos, START_FEN);
+        failed = position_from_fen(pos, start_fen);
     else if (std::strstr(args, "fen") && std::strlen(args) > 4)
         failed = position_from_fen(pos, args + 4);
     else
@@ -174,6 +176,7 @@ static void uci_go(const char* args)
     SearchControl& sc = search_control;
     int side = game_data->pos.side_to_move;
     const char* w;
+    stop_search_and_wait();
     sc.level_moves = 0;
     report_hold = 0;
     if ((w = word_after(args, "wtime"))) {
@@ -232,8 +235,7 @@ static void uci_go(const char* args)
 
 static void uci_ponderhit()
 {
-    if (search_control.state == SEARCH_PONDERING)
-        search_control.state = SEARCH_RUNNING;
+    search_ponderhit();
     report_hold &= uint8_t(~HOLD_PONDER);
 }
 
@@ -246,6 +248,7 @@ static void uci_stop()
 
 static void uci_quit()
 {
+    stop_search_and_wait();
     engine_state.quit = 1;
 }
 

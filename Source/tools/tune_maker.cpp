@@ -2,11 +2,22 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
+#include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/makemove.h"
+#include "frontend/output.h"
+#include "frontend/settings.h"
+#include "frontend/uci.h"
+#include "platform/sleep.h"
 #include "search/search_control.h"
 #include "search/thread_data.h"
+#include "search/threads.h"
+#include "search/time_control.h"
+#include "tablebase/tablebase.h"
+#include "tools/position_check.h"
+#include "tools/tool_files.h"
 
 constexpr int NO_GIVEN_EVAL = -9999;
 constexpr int PV_PLIES = sizeof(SearchControl::pv) / sizeof(SearchControl::pv[0]);
@@ -86,4 +97,96 @@ void write_tune_line(FILE* out, const EpdRecord* record, TuneLabels t, int score
         std::fprintf(out, "%s ce %d;\n", fen, c);
     else
         std::fprintf(out, "%s %d;\n", fen, s);
+}
+
+static const char default_tune_output[] = "tune_new.epd";
+static const char builtin_tablebase_paths[] = "C:\\Chess\\Syzygy;C:\\Chess\\Syzygy\\6-Piece";
+constexpr int TUNE_LINE_SIZE = 254; // lines of up to 253 characters
+constexpr int PROGRESS_STEP = 4096;
+
+static bool in_check(const Position* pos)
+{
+    int side = pos->side_to_move;
+    return is_square_attacked(pos, pos->king_square[side], side ^ 1);
+}
+
+// One batch search of the game position, waited for on this thread.
+static void run_batch_search()
+{
+    search_prepare();
+    if (start_search_thread(SEARCH_BATCH) != 0)
+        std::exit(-1);
+    bool shallow = search_control.depth_limit <= 2;
+    for (;;) {
+        uint8_t state = search_control.state;
+        if ((state & SEARCH_FINISHED) || (state & ~SEARCH_FINISHED) != SEARCH_BATCH)
+            break;
+        if (shallow)
+            yield_thread();
+        else
+            sleep_ms(1);
+    }
+    search_control.state = SEARCH_IDLE;
+}
+
+void make_tune_file(const char* input_name, char* output_name, int variant)
+{
+    if (!output_name[0])
+        std::strcpy(output_name, default_tune_output);
+    exit_if_same_file(input_name, output_name);
+    FILE* in = std::fopen(input_name, "r");
+    if (!in)
+        return;
+    FILE* out = std::fopen(output_name, "w");
+    if (!out) {
+        std::fclose(in);
+        return;
+    }
+    char text[200];
+    format_text(text, sizeof text, "Creating file %s", output_name);
+    print_line(text);
+    engine_state.noise = 99999;
+    engine_state.Use_NN_eval = 0;
+    if (search_control.depth_limit <= 2)
+        search_control.hash_mode = 0;
+    if (variant == 2) {
+        set_text_field(settings.SyzygyPath, builtin_tablebase_paths);
+        tb_setup_paths(settings.SyzygyPath);
+    }
+
+    Position* pos = &game_data->pos;
+    uint32_t searched = 0;
+    int written = 0;
+    char line[TUNE_LINE_SIZE];
+    bool cut;
+    while (read_whole_line(in, line, sizeof line, &cut) >= 0) {
+        if (line[0] == ' ' || line[0] == '#' || line[0] == ';')
+            continue;
+        EpdRecord record;
+        parse_epd_line(line, &record);
+        TuneLabels labels = tune_labels(&record);
+        if (eval_contradicts_result(&labels))
+            continue;
+        if (position_from_fen(pos, record.fen) != 0 || !position_is_valid(pos) || in_check(pos))
+            continue;
+        searched++;
+        run_batch_search();
+        if ((searched & 0xFF) == 0xFF) {
+            check_time();
+            process_input_command();
+        }
+        int score = tablebase_adjusted_score(search_control.score, search_control.root_wdl);
+        if (!search_contradicts_result(&labels, score)) {
+            write_tune_line(out, &record, labels, score, search_control.pv, variant);
+            if (written % PROGRESS_STEP == 0) {
+                std::printf(" n= %d\n", written);
+                std::fflush(stdout);
+            }
+            written++;
+        }
+        if (engine_state.quit)
+            break;
+    }
+    std::fclose(out);
+    std::fclose(in);
 }

@@ -16,6 +16,14 @@ struct TuneLabels {
     bool has_gr;
 };
 
+// Reads the EPD file and writes each kept position, labelled with the score
+// of a batch search, into the output ("tune_new.epd" when the name is empty;
+// written into output_name, which must hold 13 bytes). Variant 1 writes the
+// leaf of the principal variation, variant 2 the input position, and sets up
+// the built-in tablebase paths. Nothing is done when a file cannot be opened;
+// an output that is the input itself ends the program with exit code 1.
+void make_tune_file(const char* input_name, char* output_name, int variant);
+
 // The pieces of the job, as functions of their inputs only.
 
 // Win probability of a score (centipawns, side to move): 1 / (1 + e^(-0.006 x)).

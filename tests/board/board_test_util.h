@@ -12,17 +12,11 @@
 #include "board/movegen.h"
 #include "search/thread_data.h"
 #include "search/zobrist.h"
+#include "support/perft_file.h"
 
 inline void board_test_init()
 {
-    static bool ready = false;
-    if (ready)
-        return;
-    ready = true;
-    init_attack_tables();
-    zobrist_init();
-    if (!game_data)
-        alloc_game_data();
+    init_board_tables();
 }
 
 inline const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -93,20 +87,5 @@ inline Move find_move(Position* pos, const std::string& text)
 // Leaf count over the generator and the legality test.
 inline uint64_t perft(Position* pos, int depth)
 {
-    ThreadData* td = pos->owner;
-    gen_all_moves(pos);
-    uint64_t nodes = 0;
-    int side = pos->side_to_move;
-    for (MoveRecord* r = td->stack[td->ply].moves; r->move != MOVE_LIST_END; r++) {
-        if (!is_legal(pos, side, r->move))
-            continue;
-        if (depth == 1) {
-            nodes++;
-            continue;
-        }
-        make_move(pos, r->move);
-        nodes += perft(pos, depth - 1);
-        unmake_move(pos);
-    }
-    return nodes;
+    return generator_perft(pos, depth);
 }

@@ -56,41 +56,13 @@ TEST_F(PerftTest, Table)
     }
 }
 
-struct EpdLine {
-    std::string fen;
-    std::vector<uint64_t> counts;
-};
-
-std::vector<EpdLine> read_perft_epd()
-{
-    std::vector<EpdLine> out;
-    std::ifstream in(std::string(ORMICK_ROOT) + "/../shared/testdata/perft.epd");
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t semi = line.find(';');
-        if (semi == std::string::npos)
-            continue;
-        EpdLine e;
-        e.fen = line.substr(0, semi);
-        std::istringstream ops(line.substr(semi));
-        std::string tok;
-        while (std::getline(ops, tok, ';')) {
-            unsigned depth;
-            unsigned long long n;
-            if (std::sscanf(tok.c_str(), " D%u %llu", &depth, &n) == 2)
-                e.counts.push_back(n);
-        }
-        out.push_back(e);
-    }
-    return out;
-}
 
 TEST_F(PerftTest, EpdFile)
 {
-    auto lines = read_perft_epd();
+    auto lines = read_perft_file();
     ASSERT_EQ(lines.size(), 40u);
     uint64_t limit = slow_enabled() ? ~0ULL : 200000;
-    for (const EpdLine& e : lines) {
+    for (const PerftLine& e : lines) {
         Position* pos = game_position(e.fen.c_str());
         for (size_t d = 1; d <= e.counts.size() && e.counts[d - 1] <= limit; d++)
             EXPECT_EQ(perft(pos, int(d)), e.counts[d - 1]) << e.fen << " depth " << d;

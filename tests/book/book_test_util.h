@@ -9,6 +9,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "support/engine_tables.h"
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -18,21 +19,9 @@
 inline const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 inline const uint64_t START_KEY = 0x463B96181691FC9CULL;
 
-inline std::string testdata(const char* name)
-{
-    return std::string(ORMICK_ROOT) + "/../shared/testdata/" + name;
-}
-
 inline Position* game_position(const char* fen)
 {
-    static bool ready = false;
-    if (!ready) {
-        ready = true;
-        init_attack_tables();
-        zobrist_init();
-        if (!game_data)
-            alloc_game_data();
-    }
+    init_board_tables();
     Position* pos = &game_data->pos;
     EXPECT_EQ(position_from_fen(pos, fen), 0) << fen;
     return pos;

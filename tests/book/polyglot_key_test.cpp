@@ -74,7 +74,7 @@ TEST(PolyglotKey, CastlingRightsAndSideEachHaveTheirKey)
 // The table in the source must be the published one, value for value.
 TEST(PolyglotKey, TableMatchesPublishedList)
 {
-    std::ifstream in(testdata("polyglot-random64.txt"));
+    std::ifstream in(testdata_path("polyglot-random64.txt"));
     ASSERT_TRUE(in) << "test data missing";
     std::string line;
     int index = 0;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/engine_tables.h"
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "eval/eval_params.h"
@@ -26,10 +27,7 @@ inline void init_tables()
     if (done)
         return;
     done = true;
-    init_attack_tables();
-    zobrist_init();
-    if (!game_data)
-        alloc_game_data();
+    init_board_tables();
     settings_init_defaults();
     kpk_bitbase_init();
 }
@@ -157,7 +155,7 @@ inline std::string mirrored_fen(const std::string& fen, bool colours, bool files
 inline std::vector<std::string> epd_positions(const std::string& name, size_t limit)
 {
     std::vector<std::string> out;
-    std::ifstream in(std::string(ORMICK_ROOT) + "/../shared/testdata/" + name);
+    std::ifstream in(testdata_path(name));
     std::string line;
     while (out.size() < limit && std::getline(in, line)) {
         size_t end = 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/engine_tables.h"
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "eval/network.h"
@@ -24,10 +25,7 @@ inline void init_engine_tables()
 {
     static bool done = false;
     if (!done) {
-        init_attack_tables();
-        zobrist_init();
-        if (!game_data)
-            alloc_game_data();
+        init_board_tables();
         done = true;
     }
     settings_init_defaults();
@@ -138,12 +136,10 @@ inline std::vector<std::string> test_positions()
     struct Source {
         const char* file;
         size_t take, step;  // every step-th line, spread over the file
-    } sources[] = {{"../shared/testdata/openings.epd", 12, 4},
-                   {"../shared/testdata/tactics.epd", 20, 15},
-                   {"../shared/testdata/sts.epd", 18, 80}};
+    } sources[] = {{"openings.epd", 12, 4}, {"tactics.epd", 20, 15}, {"sts.epd", 18, 80}};
     std::vector<std::string> fens;
     for (const Source& s : sources) {
-        std::ifstream in(s.file);
+        std::ifstream in(testdata_path(s.file));
         std::string line;
         for (size_t taken = 0, n = 0; taken < s.take && std::getline(in, line); n++) {
             if (n % s.step)

@@ -152,12 +152,18 @@ TEST_F(PvLine, AtMostSixtySixMoves)
 
 TEST_F(PvLine, NodeCountsPrintExactly)
 {
-    // 2^24 + 1 has no single-precision value.
-    thread_data[0]->nodes = 16777217;
-    thread_data[0]->tb_hits = 33554433;
-    std::string line = print(0, 0, 5, 0);
-    EXPECT_NE(line.find(" nodes 16777217 "), std::string::npos) << line;
-    EXPECT_NE(line.find(" tbhits 33554433 "), std::string::npos) << line;
+    // 2^24 + 1 has no single-precision value, 2^53 + 1 no double one.
+    struct Case {
+        uint64_t count;
+        const char* text;
+    } cases[] = {{16777217, "16777217"}, {9007199254740993ull, "9007199254740993"}};
+    for (const Case& c : cases) {
+        thread_data[0]->nodes = c.count;
+        thread_data[0]->tb_hits = c.count;
+        std::string line = print(0, 0, 5, 0);
+        EXPECT_NE(line.find(std::string(" nodes ") + c.text + " "), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string(" tbhits ") + c.text + " "), std::string::npos) << line;
+    }
 }
 
 TEST_F(PvLine, LongLineEndsWithAWholeMove)

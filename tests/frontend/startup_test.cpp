@@ -204,4 +204,9 @@ TEST(StartUp, ToolModesRunAndEndTheProgram)
     std::ifstream positions(dir + "/positions.epd");
     std::string first;
     EXPECT_TRUE(std::getline(positions, first) && !first.empty());
+    const std::string epd = std::string(ORMICK_ROOT) + "/../shared/testdata/openings.epd";
+    RunResult tune = run_engine({"-n", "2000", "-mktune2", epd, "-o", "tune.epd"}, "", test_dir());
+    EXPECT_EQ(tune.exit_code, 0);
+    std::ifstream labelled(dir + "/tune.epd");
+    EXPECT_TRUE(std::getline(labelled, first) && first.find(" sc ") != std::string::npos) << first;
 }

@@ -4,26 +4,19 @@
 #include <cstring>
 #include <string>
 
-#include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "frontend/settings.h"
 #include "frontend/uci.h"
 #include "search/search_control.h"
 #include "search/thread_data.h"
-#include "search/zobrist.h"
+#include "search/search_test_util.h"
 
 namespace {
 
 struct UciCommand : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        init_attack_tables();
-        zobrist_init();
-        if (!game_data) {
-            ASSERT_EQ(alloc_game_data(), 0);
-        }
-    }
+    // The tables and the game block, once per process for every suite.
+    static void SetUpTestSuite() { search_test_init(); }
     void SetUp() override
     {
         settings_init_defaults();

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -138,7 +139,8 @@ TEST(UciProtocol, OptionValuesAreClampedInTheListing)
     std::vector<std::string> messages = lines_with(r.lines, "info string");
     // Messages come in command order; nothing for the unusable or unknown lines.
     std::vector<std::string> wanted_messages(expected_lines.begin(), expected_lines.begin() + 12);
-    std::vector<std::string> got(messages.begin() + 3, messages.end()); // after the start-up lines
+    auto first = std::find(messages.begin(), messages.end(), wanted_messages[0]); // after the start-up lines
+    std::vector<std::string> got(first, messages.end());
     EXPECT_EQ(got, wanted_messages);
     for (size_t i = 12; i < expected_lines.size(); i++)
         EXPECT_EQ(lines_with(r.lines, expected_lines[i]).size(), 1u) << expected_lines[i];

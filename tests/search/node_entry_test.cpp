@@ -182,6 +182,37 @@ TEST_F(NodeEntry, ProbesAreCountedAlsoWithTheTableOff)
     search_control.hash_mode = 1;
 }
 
+TEST_F(NodeEntry, TaggedPositionPrintsItsPath)
+{
+    node_test_position(START_FEN);
+    Position* pos = node_test_enter("e2e4");
+    node_test_path(pos, {"e7e5"});
+    ThreadData* t = td();
+    t->stack[1].depth = 7;
+    t->stack[1].alpha = -10001;
+    t->stack[1].beta = 10001;
+    t->stack[1].eval = 12;
+    t->stack[1].reduction = 0;
+    t->stack[2].depth = 6;
+    t->stack[2].alpha = -40;
+    t->stack[2].beta = -39;
+    t->stack[2].eval = -15;
+    t->stack[2].node_type = CUT;
+    t->stack[2].reduction = 1;
+    engine_state.tag_key = pos->key;
+    testing::internal::CaptureStdout();
+    node(pos, 3, 0, -100, 100, ALL);
+    std::string out = testing::internal::GetCapturedStdout();
+    engine_state.tag_key = 0;
+    EXPECT_EQ(out.rfind("ply depth alpha    beta    eval type   move  red\n"
+                        " 1.   7  -10001   10001      12   PV   e2e4    0\n"
+                        " 2.   6     -40     -39     -15  CUT   e7e5    1\n",
+                        0),
+              0u)
+        << out;
+    EXPECT_NE(out.find("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq"), std::string::npos) << out;
+}
+
 class NodeTablebase : public NodeEntry {
 protected:
     void SetUp() override

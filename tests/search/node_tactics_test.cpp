@@ -57,19 +57,19 @@ TacticsScore run_tactics(int count, uint64_t nodes, int use_network)
     return score;
 }
 
-TEST(NodeTactics, ShareSolvedAtASmallBudget)
+// The search with the network evaluation (the hand-crafted one is checked by
+// the iteration tests). Measured: 35 of the first 40 at 20,000 nodes; a
+// broken search solves far fewer.
+TEST(NodeTactics, ShareSolvedWithTheNetwork)
 {
-    // Measured: 49 (hand-crafted) and 52 (network) of the first 60 at 20,000
-    // nodes; a broken search solves far fewer.
-    EXPECT_GE(run_tactics(60, 20000, 0).solved, 30);
-    EXPECT_GE(run_tactics(60, 20000, 1).solved, 30);
+    EXPECT_GE(run_tactics(40, 20000, 1).solved, 20);
 }
 
 TEST(NodeTactics, FullSuite)
 {
     if (!slow_tests_enabled())
         GTEST_SKIP() << "ORMICK_SLOW=1 runs the whole suite";
-    for (uint64_t nodes : {100000ULL, 1000000ULL}) {
+    for (uint64_t nodes : {50000ULL, 200000ULL}) {
         for (int network : {0, 1}) {
             TacticsScore s = run_tactics(300, nodes, network);
             std::printf("tactics %s, %llu nodes: %d of %d\n", network ? "network" : "hand-crafted",

@@ -1,6 +1,6 @@
-// A single-threaded search driver for the node-search tests: a game position
-// from FEN and moves, limits written directly, a search block prepared as a
-// search thread prepares it, and a plain root loop over search_node.
+// The node-search tests' driver: a game position from FEN and moves, limits
+// written directly, whole searches in this thread through the master's own
+// routine, and a prepared root from which single nodes are entered directly.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,58 +10,29 @@
 
 #include "board/movetext.h"
 #include "board/see.h"
-#include "eval/eval_params.h"
-#include "eval/hce.h"
-#include "eval/network.h"
 #include "eval/evaluate.h"
 #include "search/move_picker.h"
 #include "search/search_node.h"
 #include "search/search_tables.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "search/tt.h"
-#include "search_test_util.h"
+#include "search_driver.h"
 
-struct SearchResult {
-    Move best = MOVE_NONE;
-    Move ponder = MOVE_NONE;
-    int score = 0;
-    int depth = 0;
-    uint64_t nodes = 0;
-    std::vector<Move> pv;
+// The shared search fixture's engine set-up and whole-search routine, for
+// plain functions as well.
+struct NodeTestEngine : SearchDriver {
+    using SearchDriver::limit_depth;
+    using SearchDriver::limit_nodes;
+    using SearchDriver::prepare_engine;
+    using SearchDriver::search_here;
 };
+using SearchResult = SearchOutcome;
 
-// The block of search thread 0, allocated once and prepared for every search.
-inline ThreadData* node_test_block()
-{
-    if (!thread_data[0])
-        thread_data[0] = static_cast<ThreadData*>(std::calloc(1, sizeof(ThreadData)));
-    return thread_data[0];
-}
-
+// The engine ready to search with the chosen evaluation (0: hand-crafted).
 inline void node_test_init(int use_network = 0)
 {
-    search_test_init();
-    static bool table_ready = false;
-    if (!table_ready) {
-        table_ready = true;
-        search_control.hash_mb = 16;
-        testing::internal::CaptureStdout();
-        hash_init();
-        eval_params_set();
-        kpk_bitbase_init();
-        set_text_field(settings.NN_File, "embedded");
-        nn_setup();
-        testing::internal::GetCapturedStdout();
-    }
-    search_control.hash_mb = 16;
-    settings.eval_params_dirty = 0;
-    engine_state.Use_NN_eval = uint8_t(use_network);
-    engine_state.noise = 9999.0f;
-    settings.eval_noise = 0;
-    search_control.level_moves = 1;
-    search_control.level_time = 10000000.0f;
-    search_control.calibration_nps = 1000000.0f;
-    search_control.max_elo = 150.0f * 13.8155f + 1128.0f;
+    NodeTestEngine::prepare_engine(use_network);
 }
 
 // Sets the game position from a FEN and coordinate moves.
@@ -75,34 +46,14 @@ inline void node_test_position(const char* fen, const std::vector<const char*>& 
     }
 }
 
-// What a search thread does to its block before it searches.
+// Block 0 prepared as the search start prepares it: init_thread_data, then
+// the reset of the ordering state.
 inline ThreadData* node_test_prepare_block()
 {
-    ThreadData* td = node_test_block();
-    td->thread_index = 0;
-    td->pos = game_data->pos;
-    td->pos.owner = td;
-    std::memcpy(td->history, game_data->history, sizeof(HistoryEntry) * size_t(game_data->history_count));
-    td->history[game_data->history_count].move = MOVE_NONE;
-    td->history_count = game_data->history_count;
-    td->last_move = game_data->last_move;
-    td->node_limit = search_control.node_limit ? search_control.node_limit : 1ULL << 62;
-    td->stack[0].moves = td->stack[0].current = &td->move_storage[0];
-    td->stack[1].moves = td->stack[1].current = &td->move_storage[1];
-    td->move_storage[0].move = td->move_storage[1].move = MOVE_LIST_END;
-    td->stack[0].node_type = td->stack[1].node_type = PV;
-    for (uint16_t& m : td->pv)
-        m = MOVE_NONE;
-    td->ply = 1;
-    td->root_score = 0;
-    td->nodes = td->tb_hits = td->evals = td->eval_cache_hits = 0;
-    td->tt_probes = td->tt_hits = td->pawn_probes = td->pawn_hits = 0;
-    td->iteration_depth = td->root_fail = 0;
-    td->result_depth = 0;
-    td->seldepth = 0;
-    for (SearchStackEntry& e : td->stack) {
+    EXPECT_EQ(init_thread_data(0), 0);
+    ThreadData* td = thread_data[0];
+    for (SearchStackEntry& e : td->stack)
         e.hash_move = e.killer[0] = e.killer[1] = e.evasion_killer = MOVE_NONE;
-    }
     for (auto& row : td->history_score)
         for (int16_t& h : row)
             h = 2048;
@@ -110,50 +61,6 @@ inline ThreadData* node_test_prepare_block()
     std::memset(td->counter_move2, 0, sizeof td->counter_move2);
     std::memset(td->followup_move, 0, sizeof td->followup_move);
     return td;
-}
-
-// One depth of a plain principal-variation root loop over the ordered root
-// records; returns 0 when the stop flag ended it.
-inline int node_test_root_pass(ThreadData* td, int depth)
-{
-    Position* pos = &td->pos;
-    int side = pos->side_to_move;
-    SearchStackEntry* root = &td->stack[1];
-    int alpha = -SCORE_INFINITE, beta = SCORE_INFINITE, best = -SCORE_INFINITE;
-    root->depth = int16_t(depth);
-    root->move_count = 0;
-    uint16_t child[SEARCH_STACK_SIZE];
-    for (MoveRecord* r = root->moves; r->move != MOVE_LIST_END; r++) {
-        pick_best(r);
-        root->current = r;
-        root->move_flags = search_move_flags(pos, side, r);
-        root->reduction = 0;
-        make_move(pos, r->move);
-        int v;
-        if (root->move_count == 0) {
-            v = -search_node(pos, side ^ 1, 2, depth - 1, -beta, -alpha, PV, child);
-        } else {
-            v = -search_node(pos, side ^ 1, 2, depth - 1, -alpha - 1, -alpha, CUT, child);
-            if (v > alpha && !search_control.stop)
-                v = -search_node(pos, side ^ 1, 2, depth - 1, -beta, -alpha, PV, child);
-        }
-        unmake_move(pos);
-        if (search_control.stop)
-            return 0;
-        r->score = int16_t(v > alpha || root->move_count == 0 ? v : -11000 - root->move_count);
-        root->move_count++;
-        if (v > best) {
-            best = v;
-            alpha = std::max(alpha, v);
-            td->root_score = int16_t(v);
-            td->result_depth = int8_t(depth);
-            update_pv(td->pv, child, r->move, 1);
-        }
-    }
-    // Keep the searched order for the next depth.
-    for (MoveRecord* r = root->moves; r->move != MOVE_LIST_END; r++)
-        pick_best(r);
-    return 1;
 }
 
 // Prepares a search of the game position as the search start does: the
@@ -249,55 +156,19 @@ inline void node_test_path(Position* pos, const std::vector<const char*>& moves)
     }
 }
 
-// Prepares and runs a search of the game position to the limits in
-// search_control (depth_limit, node_limit) and reads the result.
-inline SearchResult node_test_search()
-{
-    ThreadData* td = node_test_prepare_root();
-    Position* pos = &td->pos;
-    int side = pos->side_to_move;
-    SearchStackEntry* root = &td->stack[1];
-    SearchResult out;
-    if (!root->in_check && search_control.depth_limit == 0) {
-        quiescence_search(pos, side, 1, 0, -SCORE_INFINITE, SCORE_INFINITE, PV, td->pv);
-        out.score = root->eval;
-    } else if (node_test_root_list(td) == 0) {
-        out.score = root->in_check ? -9999 : 0;
-        out.depth = 1;
-    } else {
-        for (int d = 1; d <= search_control.depth_limit && d <= 68; d++) {
-            td->iteration_depth = uint8_t(d);
-            search_control.depth = int8_t(d);
-            if (!node_test_root_pass(td, d))
-                break;
-            int s = td->root_score;
-            if (s >= 9999 - d || s < d - 9999 || td->history_count + d > 883)
-                break;
-        }
-        out.score = td->root_score;
-        out.depth = td->result_depth;
-    }
-    out.nodes = td->nodes;
-    for (int i = 1; i < SEARCH_STACK_SIZE && td->pv[i] != MOVE_NONE; i++)
-        out.pv.push_back(td->pv[i]);
-    out.best = td->pv[1];
-    out.ponder = out.best ? td->pv[2] : MOVE_NONE;
-    search_control.stop = 0;
-    return out;
-}
-
+// Whole searches of the game position, the table cleared first.
 inline SearchResult node_test_search_depth(int depth)
 {
-    search_control.depth_limit = int8_t(depth);
-    search_control.node_limit = 0;
-    return node_test_search();
+    NodeTestEngine::limit_depth(depth);
+    hash_clear();
+    return NodeTestEngine::search_here();
 }
 
 inline SearchResult node_test_search_nodes(uint64_t nodes)
 {
-    search_control.depth_limit = 66;
-    search_control.node_limit = nodes;
-    return node_test_search();
+    NodeTestEngine::limit_nodes(nodes);
+    hash_clear();
+    return NodeTestEngine::search_here();
 }
 
 inline std::string coord(Move m)

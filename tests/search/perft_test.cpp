@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "search/perft.h"
 #include "search_test_util.h"
+#include "support/perft_file.h"
 
 namespace {
 
@@ -56,67 +57,19 @@ TEST_F(PickerPerftTest, DepthZeroOrLessCountsTheEmptySequence)
     EXPECT_EQ(picker_perft("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 1), 0u); // stalemate
 }
 
-struct EpdLine {
-    std::string fen;
-    std::vector<uint64_t> counts;
-};
-
-std::vector<EpdLine> read_perft_epd()
-{
-    std::vector<EpdLine> out;
-    std::ifstream in(std::string(ORMICK_ROOT) + "/../shared/testdata/perft.epd");
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t semi = line.find(';');
-        if (semi == std::string::npos)
-            continue;
-        EpdLine e;
-        e.fen = line.substr(0, semi);
-        std::istringstream ops(line.substr(semi));
-        std::string field;
-        while (std::getline(ops, field, ';')) {
-            unsigned depth;
-            unsigned long long n;
-            if (std::sscanf(field.c_str(), " D%u %llu", &depth, &n) == 2)
-                e.counts.push_back(n);
-        }
-        out.push_back(e);
-    }
-    return out;
-}
 
 // Every line of the test file to about 200,000 leaves; all depths with ORMICK_SLOW=1.
 TEST_F(PickerPerftTest, TestFile)
 {
-    auto lines = read_perft_epd();
+    auto lines = read_perft_file();
     ASSERT_EQ(lines.size(), 40u);
     uint64_t limit = slow_tests_enabled() ? ~0ULL : 200000;
-    for (const EpdLine& e : lines) {
+    for (const PerftLine& e : lines) {
         for (size_t d = 1; d <= e.counts.size() && e.counts[d - 1] <= limit; d++)
             EXPECT_EQ(picker_perft(e.fen.c_str(), int(d)), e.counts[d - 1]) << e.fen << " depth " << d;
     }
 }
 
-// Leaf count over the plain generator, for comparing speeds.
-uint64_t generator_perft(Position* pos, int depth)
-{
-    ThreadData* td = pos->owner;
-    gen_all_moves(pos);
-    uint64_t nodes = 0;
-    int side = pos->side_to_move;
-    for (MoveRecord* r = td->stack[td->ply].moves; r->move != MOVE_LIST_END; r++) {
-        if (!is_legal(pos, side, r->move))
-            continue;
-        if (depth == 1) {
-            nodes++;
-            continue;
-        }
-        make_move(pos, r->move);
-        nodes += generator_perft(pos, depth - 1);
-        unmake_move(pos);
-    }
-    return nodes;
-}
 
 // Speed of the search's move loop next to the plain generator; run with ORMICK_SLOW=1.
 TEST_F(PickerPerftTest, Speed)

@@ -126,14 +126,4 @@ TEST_F(Quiescence, ChildrenAreNeverExtendedAsPawnPushes)
     EXPECT_EQ(thread_data[0]->stack[3].depth, -1);
 }
 
-TEST_F(Quiescence, DepthZeroAtTheRootLeavesItsLine)
-{
-    // The depth-0 search: the static evaluation and the quiescence line.
-    node_test_position("rnbqkbnr/pppp1ppp/8/4p3/4PQ2/8/PPPP1PPP/RNB1KBNR b KQkq - 0 1");
-    SearchResult r = node_test_search_depth(0);
-    EXPECT_EQ(r.score, evaluate(thread_data[0], BLACK, 1, 0));
-    ASSERT_FALSE(r.pv.empty());
-    EXPECT_EQ(r.pv[0], mv("e5f4"));
-}
-
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/engine_tables.h"
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -22,13 +23,7 @@ inline const char* const KIWIPETE_FEN = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1
 // Tables and keys once per process; the records back to their defaults every time.
 inline void search_test_init()
 {
-    static bool tables_ready = false;
-    if (!tables_ready) {
-        tables_ready = true;
-        init_attack_tables();
-        zobrist_init();
-        alloc_game_data();
-    }
+    init_board_tables();
     settings_init_defaults();
     engine_state_init_defaults();
     search_control_init_defaults();

@@ -155,6 +155,44 @@ TEST_F(Threads, HelperNeverPublishes)
     thread_data[1] = nullptr;
 }
 
+TEST_F(Threads, HelpersSkipDepthsThatEnoughThreadsSearch)
+{
+    // Eight threads: a helper skips a depth that five blocks already search.
+    // The depths a helper searched show in the per-depth node totals.
+    for (int busy : {4, 5}) {
+        SCOPED_TRACE(busy);
+        set_position(KIWIPETE_FEN);
+        limit_depth(8);
+        search_control.threads = 8;
+        search_prepare();
+        search_control.root_wdl = -1;
+        search_control.depth = 6; // the master's depth
+        for (int i = 0; i < 8; i++)
+            ASSERT_EQ(init_thread_data(i), 0);
+        for (int i = 0; i < busy; i++)
+            thread_data[i]->iteration_depth = 10;
+        search_thread_main(7);
+        // The first depth is raised to the master's (6); from then on the
+        // helper moves past a depth that enough blocks already search.
+        const uint64_t* n = search_control.nodes_by_depth;
+        EXPECT_EQ(n[5], 0u) << "never below the master";
+        EXPECT_GT(n[6], 0u);
+        if (busy == 5) {
+            EXPECT_EQ(n[7], 0u) << "depth 7 skipped";
+        } else {
+            EXPECT_GT(n[7], 0u);
+        }
+        EXPECT_GT(n[8], 0u);
+        EXPECT_EQ(n[9], 0u) << "never beyond the depth limit";
+        EXPECT_EQ(search_control.stop, 0) << "a helper leaves the stop to the master";
+        for (int i = 1; i < 8; i++) {
+            nn_free_buffers(&thread_data[i]->eval_work.net);
+            std::free(thread_data[i]);
+            thread_data[i] = nullptr;
+        }
+    }
+}
+
 TEST_F(Threads, ManySearchesWithNineThreads)
 {
     set_position(START_FEN);

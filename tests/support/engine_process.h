@@ -7,9 +7,11 @@
 
 class EngineProcess {
 public:
-    // Starts ORMICK_ENGINE with the switches in a fresh working directory of
-    // its own (named after dir) below the test temporary directory.
-    EngineProcess(const std::vector<std::string>& switches, const std::string& dir);
+    // Starts the program (the engine unless said) with the switches in a
+    // fresh working directory of its own (named after dir) below the test
+    // temporary directory.
+    EngineProcess(const std::vector<std::string>& switches, const std::string& dir,
+                  const char* program = ORMICK_ENGINE);
     ~EngineProcess();
 
     // Writes the text as it is (no line end added).

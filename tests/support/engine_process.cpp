@@ -14,7 +14,7 @@
 // Long enough for a sanitizer build on a busy machine; only a hang reaches it.
 constexpr int HANG_MS = 60000;
 
-EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std::string& dir)
+EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std::string& dir, const char* program)
 {
     dir_ = std::string(::testing::TempDir()) + dir;
     mkdir(dir_.c_str(), 0755);
@@ -29,11 +29,11 @@ EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std
         close(from_child[0]);
         if (chdir(dir_.c_str()) != 0)
             _exit(127);
-        std::vector<char*> argv{const_cast<char*>(ORMICK_ENGINE)};
+        std::vector<char*> argv{const_cast<char*>(program)};
         for (const std::string& s : switches)
             argv.push_back(const_cast<char*>(s.c_str()));
         argv.push_back(nullptr);
-        execv(ORMICK_ENGINE, argv.data());
+        execv(program, argv.data());
         _exit(127);
     }
     close(to_child[0]);

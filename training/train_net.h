@@ -1,0 +1,75 @@
+// The network being trained: the engine's Network layout over a float block
+// of our own, the samples it learns from, and its forward and backward pass.
+// Everything the engine computes is taken from the engine: the input list
+// (nn_encode), the rectifier's slope, the phase and the head choice.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "eval/network.h"
+#include "eval/nn_work.h"
+#include "train_data.h"
+
+// One output unit is this many centipawns (the engine's score conversion).
+constexpr double TRAIN_CP_PER_UNIT = 166.6666717529297;
+// Largest weight the file format holds (32767 units of 0.0002).
+constexpr float TRAIN_WEIGHT_LIMIT = 6.55f;
+constexpr float TRAIN_LEAK = 0.0625f;
+// Units whose gradient the backward pass holds at once.
+constexpr int TRAIN_UNIT_BLOCK = 128;
+
+struct TrainNet {
+    std::vector<float> block;
+    Network net;  // sizes, and the section pointers into block
+};
+
+// A one-layer network of the built-in kind (537) with hidden1 units, drawn
+// from seed: small first-layer weights, heads 0-2 around zero.
+void train_net_init(TrainNet* t, int hidden1, uint32_t seed);
+// Reads a network file with the engine's loader; false when it cannot, or
+// when it is not a one-layer network of kind 536 or more.
+bool train_net_load(TrainNet* t, const char* path);
+bool train_net_save(const TrainNet* t, const char* path);
+// Makes the engine's encoder produce the inputs of this network's kind.
+void train_net_use_encoding(const TrainNet* t);
+
+// A position as the network sees it, with the probability it should give.
+struct TrainSample {
+    int16_t features[NN_MAX_FEATURES];
+    int16_t count;
+    bool pawn_ending;  // head 2 alone
+    float phase;       // weight of head 0 (head 1 gets the rest)
+    float target;
+};
+
+// The engine's input list and phase of pos; target blends the score's
+// probability (weight score_weight) with the game result.
+void train_sample_from(const Position* pos, float score_cp, float result, float score_weight, TrainSample* s);
+// The same from a record.
+void train_sample_from_record(const TrainRecord* r, float score_weight, TrainSample* s);
+
+// Network output (a logit) of a sample, in the engine's single-precision
+// order; acc needs hidden1 floats.
+float train_net_output(const TrainNet* t, const TrainSample* s, float* acc);
+
+// The training pass works on a range of first-layer units [k0, k1) at a time,
+// so that threads can share one sample by splitting its units.
+// First-layer sums of those units into acc[k0 .. k1), and the heads' partial
+// sums over them: sums[0..2] for heads 0-2.
+void train_net_forward_units(const Network& n, const TrainSample* s, int k0, int k1, float* acc, float sums[3]);
+// The output from the heads' sums: heads 0 and 1 blended by the phase, or head 2.
+float train_net_blend(const TrainSample* s, const float sums[3]);
+// Squared error of the win probability for output out, and its derivative
+// by the output.
+float train_loss_slope(const TrainSample* s, float out, double* loss);
+// Adds the gradient of units [k0, k1) into grad (laid out like the weight
+// block) for the output's derivative d_out; acc as the forward pass left it.
+// Returns these units' share of the bias gradient.
+float train_net_backward_units(const Network& n, const TrainSample* s, float d_out, int k0, int k1,
+                               const float* acc, float* grad);
+// The whole pass for one sample: its loss, its gradient times scale added
+// into grad. work needs 2 * hidden1 floats.
+double train_net_backward(const TrainNet* t, const TrainSample* s, float scale, float* grad, float* work);
+
+inline float train_sigmoid(float x) { return float(1.0 / (1.0 + std::exp(-double(x)))); }
