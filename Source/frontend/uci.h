@@ -4,7 +4,6 @@
 
 constexpr char ENGINE_NAME[] = "Ormick 5.50";
 constexpr char ENGINE_AUTHOR[] = "Pellacott";
-constexpr char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 // Why a finished search is not reported yet: it was a ponder search still
 // waiting for "ponderhit" or "stop", or an "infinite" one waiting for "stop".
