@@ -60,7 +60,7 @@ static Move stored_move()
 
 void console_new_game()
 {
-    position_from_fen(&game_data->pos, START_FEN);
+    position_from_fen(&game_data->pos, start_fen);
     print_board(&game_data->pos);
     reset_clocks();
 }
@@ -226,7 +226,7 @@ void console_load_pgn(const char* file, const char* tag)
         reset_clocks();
         return;
     }
-    position_from_fen(&game_data->pos, START_FEN);
+    position_from_fen(&game_data->pos, start_fen);
     // Without a tag the wanted game is the first; with one, the game of the
     // first line holding it, read from that line on.
     bool wanted = !tag[0], in_comment = false;
