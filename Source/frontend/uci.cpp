@@ -295,7 +295,9 @@ void process_input_command()
     char command[COMMAND_SIZE];
     int r = input_queue_take(command);
     if (r < 0) {
-        uci_quit();
+        // A batch job (benchmark, EPD analysis) runs on: the end of its input is no "quit".
+        if ((search_control.state & uint8_t(~SEARCH_FINISHED)) != SEARCH_BATCH)
+            uci_quit();
         return;
     }
     if (r == 0)
