@@ -283,3 +283,50 @@ TEST(Console, QuitDuringASearchEndsTheRun)
     EXPECT_EQ(count_lines(rest, "Hash fill= "), 0);
     EXPECT_EQ(e.wait_exit(), 0);
 }
+
+TEST(Console, EngineMovesArePlayed)
+{
+    const std::string mate_in_one = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -";
+    const std::string mated = "R5k1/5ppp/8/8/8/8/5PPP/6K1 b - -";
+    EngineProcess e({"-c"}, test_dir());
+    // Self-play goes on until a search ends without a move: the mate, then
+    // the mated side's empty search.
+    e.send("fen " + mate_in_one);
+    e.send("set depth 3");
+    e.send("self");
+    e.read_until("Hash fill= ");
+    e.read_until("Hash fill= ");
+    e.send("bd");
+    std::vector<std::string> b = boards(e.read_until("black"));
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b.back(), mated);
+    // "mv" plays the move found, and so does every later search until one
+    // ends without a move; after that "go" only searches.
+    std::vector<std::string> lines;
+    auto take = [&](const std::vector<std::string>& more) { lines.insert(lines.end(), more.begin(), more.end()); };
+    e.send("fen " + mate_in_one);
+    e.send("mv");
+    take(e.read_until("Hash fill= "));
+    e.send("go");
+    take(e.read_until("Hash fill= "));
+    e.send("fen " + mate_in_one);
+    e.send("go");
+    take(e.read_until("Hash fill= "));
+    e.send("bd");
+    e.send("quit");
+    take(e.read_to_end());
+    std::vector<std::string> expected = {mate_in_one, mated, mate_in_one, mate_in_one};
+    EXPECT_EQ(boards(lines), expected);
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST(Console, BookAndTraceFiles)
+{
+    std::string dir = fresh_dir(test_dir(), {"trace.txt"});
+    const std::string book = std::string(ORMICK_ROOT) + "/../shared/testdata/book.bin";
+    RunResult r = run_engine({"-c", "-book", book}, "book\ntrace 2\ngo 2\ntrace 0\nquit\n", test_dir());
+    // The probe names the move it picks from the start position's entries.
+    EXPECT_EQ(lines_with(r.lines, "selecting ").size(), 1u);
+    EXPECT_NE(read_file(dir + "/trace.txt").find("SEARCH DEPTH= 1"), std::string::npos);
+    EXPECT_EQ(r.exit_code, 0);
+}
