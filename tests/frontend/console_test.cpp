@@ -79,7 +79,7 @@ int count_exact(const std::vector<std::string>& lines, const std::string& wanted
 TEST(Console, MovesUndoReplayAndPerft)
 {
     RunResult r = console("new\ne4\ne7e5\nNf3\nundo\n[\n]\nbd\n"
-                          "fen 4k3/8/8/8/8/8/8/1N1K1N2 w - -\nNd2\ne9\nQh5\nxyz\n"
+                          "fen 4k3/8/8/8/8/8/8/1N1K1N2 w - -\nNd2\ne9\nQh5\nxyz\nmove Nc3\n"
                           "new\nperft 4\nquit\n");
     std::vector<std::string> expected = {
         START,     START,       // the engine mode's first board, "new"
@@ -87,10 +87,11 @@ TEST(Console, MovesUndoReplayAndPerft)
         AFTER_E4_E5, AFTER_E4,  // "undo", "["
         AFTER_E4_E5, AFTER_E4_E5, // "]", "bd"
         "4k3/8/8/8/8/8/8/1N1K1N2 w - -",
+        "4k3/8/8/8/8/2N5/8/3K1N2 b - -", // "move" with the text as its argument
         START,
     };
     EXPECT_EQ(boards(r.lines), expected);
-    for (const char* l : {"1. move e4", "1. move e7e5", "2. move Nf3", "1... move e7e5"})
+    for (const char* l : {"1. move e4", "1. move e7e5", "2. move Nf3", "1... move e7e5", "1. move Nc3"})
         EXPECT_EQ(count_lines(r.lines, l), 1) << l;
     // Both knights reach d2; e9 is no square; there is no queen; xyz no move.
     EXPECT_EQ(count_lines(r.lines, "ambiguous move"), 1);
@@ -328,5 +329,13 @@ TEST(Console, BookAndTraceFiles)
     // The probe names the move it picks from the start position's entries.
     EXPECT_EQ(lines_with(r.lines, "selecting ").size(), 1u);
     EXPECT_NE(read_file(dir + "/trace.txt").find("SEARCH DEPTH= 1"), std::string::npos);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(Console, TableOfNoEntriesStaysOff)
+{
+    RunResult r = run_engine({"-c", "-hash", "0"}, "set hash 2\ngo 3\npv\nquit\n", test_dir());
+    EXPECT_EQ(count_lines(r.lines, "Hash fill= "), 1);
+    EXPECT_EQ(count_exact(r.lines, "PV: "), 1);
     EXPECT_EQ(r.exit_code, 0);
 }
