@@ -3,6 +3,9 @@
 
 #include "board/position.h"
 
+// The initial position (without move counters).
+constexpr char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
 // A FEN with counters needs at most 92 bytes.
 constexpr int FEN_BUFFER_SIZE = 96;
 

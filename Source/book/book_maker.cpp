@@ -27,7 +27,6 @@ constexpr int BOOK_MAX_PLIES = 35;  // lines are read while no more plies are co
 constexpr int PGN_LINE_SIZE = 1024;
 constexpr int BOOK_TOP_WEIGHT = 60000;
 static const char book_file_name[] = "tmp_book.bin";
-static const char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 enum GameResult { RESULT_NONE, WHITE_WON, BLACK_WON, DRAWN };
 

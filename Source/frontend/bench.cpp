@@ -49,7 +49,7 @@ static const char* const bench_positions[20] = {
 
 constexpr float QUIET_NOISE = 9999.0f;
 constexpr int BENCH_DEPTH = 17;
-constexpr int EPD_LINE_SIZE = 511;   // characters kept of an input line, plus its terminator
+constexpr int EPD_LINE_CHARS = 510;  // characters kept of an input line
 constexpr int EPD_SHORTEST_LINE = 9; // shorter lines (line end not counted) hold no position
 constexpr int EPD_NO_HASH_DEPTH = 3; // analyses this shallow run without the table
 
@@ -301,7 +301,7 @@ void run_epd_analysis()
     FILE* in = open_or_exit(es.input_file, "r");
     exit_if_same_file(es.input_file, es.output_file);
     FILE* out = open_or_exit(es.output_file, "w");
-    char line[EPD_LINE_SIZE + 1];
+    char line[EPD_LINE_CHARS + 1];
     format_text(line, sizeof line, "Analyzing %s...", es.input_file);
     print_line(line);
     if (search_control.depth_limit <= EPD_NO_HASH_DEPTH)

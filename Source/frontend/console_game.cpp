@@ -7,6 +7,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movetext.h"
+#include "frontend/console.h"
 #include "frontend/input_queue.h"
 #include "frontend/output.h"
 #include "frontend/pv_line.h"
@@ -18,11 +19,11 @@
 #include "search/tt.h"
 #include "tools/tool_files.h"
 
-constexpr int PGN_LINE_SIZE = 1023;  // characters kept of a PGN line, plus the terminator
+constexpr int PGN_LINE_CHARS = 1022; // characters kept of a PGN line
 constexpr int PGN_TOKEN_CHARS = 31;
-constexpr int EPD_LINE_SIZE = 255;   // "test.epd"
+constexpr int EPD_LINE_CHARS = 254;  // "test.epd"
 constexpr int EPD_ID_CHARS = 78;
-constexpr int EDIT_LINE_SIZE = 78;   // editor lines: 77 characters
+constexpr int EDIT_LINE_CHARS = 77;
 constexpr int SAN_PER_LINE = 11;
 
 static void square_text(int sq, char* out)
@@ -60,7 +61,7 @@ static Move stored_move()
 
 void console_new_game()
 {
-    position_from_fen(&game_data->pos, START_FEN);
+    position_from_fen(&game_data->pos, start_fen);
     print_board(&game_data->pos);
     reset_clocks();
 }
@@ -85,7 +86,7 @@ void console_play_move(const char* text)
         std::fflush(stdout);
         return;
     }
-    char line[64];
+    char line[CONSOLE_WORD_SIZE + 32];
     format_text(line, sizeof line, "%d. move %s", g->history_count / 2 + 1, text);
     print_line(line);
     Move stored = g->history[g->history_count].move;
@@ -136,7 +137,7 @@ void console_get_epd(const char* id)
     char wanted[EPD_ID_CHARS + 1];
     format_text(wanted, sizeof wanted, "id \"%s\"", id);
     if (FILE* f = std::fopen("test.epd", "r")) {
-        char line[EPD_LINE_SIZE];
+        char line[EPD_LINE_CHARS + 1];
         bool cut;
         while (read_whole_line(f, line, sizeof line, &cut) >= 0) {
             if (line[0] == ';' || line[0] == ' ' || !std::strstr(line, wanted))
@@ -159,7 +160,7 @@ static void set_pgn_fen(const char* line)
     const char* end = begin ? std::strchr(begin + 1, '"') : nullptr;
     if (!end)
         return;
-    char fen[PGN_LINE_SIZE + 1];
+    char fen[PGN_LINE_CHARS + 1];
     int n = int(end - begin - 1);
     std::memcpy(fen, begin + 1, size_t(n));
     fen[n] = 0;
@@ -197,7 +198,7 @@ static bool read_pgn_line(const char* line, bool* in_comment)
     }
     if (line[0] == '[' && !*in_comment)
         return true;
-    char text[PGN_LINE_SIZE + 1];
+    char text[PGN_LINE_CHARS + 1];
     int n = 0;
     for (const char* p = line; *p; p++) {
         if (*in_comment) {
@@ -226,12 +227,12 @@ void console_load_pgn(const char* file, const char* tag)
         reset_clocks();
         return;
     }
-    position_from_fen(&game_data->pos, START_FEN);
+    position_from_fen(&game_data->pos, start_fen);
     // Without a tag the wanted game is the first; with one, the game of the
     // first line holding it, read from that line on.
     bool wanted = !tag[0], in_comment = false;
     int events = 0; // "[Event " lines of the wanted game so far
-    char line[PGN_LINE_SIZE + 1];
+    char line[PGN_LINE_CHARS + 1];
     bool cut;
     while (read_whole_line(f, line, sizeof line, &cut) >= 0) {
         bool tag_line = false;
@@ -385,7 +386,7 @@ void console_edit_board()
     print_line("#                    clear board");
     print_line("w  Pa2 Pb2 Kc2       white, pieces");
     print_line("b  Pa7 Pb7 Kc7       black, pieces");
-    char line[EDIT_LINE_SIZE];
+    char line[EDIT_LINE_CHARS + 1];
     while (wait_input_line(line, sizeof line) && line[0] != '.') {
         if (line[0] == '#')
             board_clear(pos);

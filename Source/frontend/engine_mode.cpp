@@ -185,5 +185,6 @@ void run_engine_mode()
         print_board(&game_data->pos);
     settings.eval_noise = 1;
     engine_state.quit = 0;
+    quit_at_input_end = true;
     control_loop();
 }

@@ -289,13 +289,16 @@ void uci_command(char* command)
     // "debug" is accepted and changes nothing, like any unknown command.
 }
 
+bool quit_at_input_end = false;
+
 void process_input_command()
 {
     input_queue_fill();
     char command[COMMAND_SIZE];
     int r = input_queue_take(command);
     if (r < 0) {
-        uci_quit();
+        if (quit_at_input_end)
+            uci_quit();
         return;
     }
     if (r == 0)

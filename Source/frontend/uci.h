@@ -4,16 +4,18 @@
 
 constexpr char ENGINE_NAME[] = "Ormick 5.50";
 constexpr char ENGINE_AUTHOR[] = "Pellacott";
-constexpr char start_fen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 // Why a finished search is not reported yet: it was a ponder search still
 // waiting for "ponderhit" or "stop", or an "infinite" one waiting for "stop".
 enum ReportHold : uint8_t { HOLD_PONDER = 1, HOLD_INFINITE = 2 };
 extern uint8_t report_hold;
 
-// Polls the input and executes at most one queued command. The end of the
-// input acts as "quit" once the queue is empty.
+// Polls the input and executes at most one queued command. In the engine mode
+// the end of the input acts as "quit" once the queue is empty; the batch modes
+// (benchmark, analysis, tools) only read what comes and never quit on it, so a
+// closed standard input does not cut a batch run short.
 void process_input_command();
+extern bool quit_at_input_end;
 // Executes one UCI command line.
 void uci_command(char* command);
 // The next blank-separated word of text (at most 127 characters) in a static

@@ -10,7 +10,6 @@
 #include "search/thread_data.h"
 #include "tools/position_check.h"
 
-static const char start_position[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 // Room for a score, both marks and both move lines of a listing comment.
 constexpr int COMMENT_SIZE = 256;
@@ -162,12 +161,12 @@ static int write_rook_endings(FILE* out, const ScanMove* moves, int count, int r
     return written;
 }
 
-void write_game_positions(FILE* out, FILE* second_file, const ScanMove* moves, int count, const char* start_fen,
+void write_game_positions(FILE* out, FILE* second_file, const ScanMove* moves, int count, const char* setup_fen,
                           int form, int result, int* written)
 {
     *written = 0;
     Position* pos = &game_data->pos;
-    if (position_from_fen(pos, start_fen[0] ? start_fen : start_position) != 0 || !position_is_valid(pos))
+    if (position_from_fen(pos, setup_fen[0] ? setup_fen : start_fen) != 0 || !position_is_valid(pos))
         return;
     switch (form) {
     case 1:

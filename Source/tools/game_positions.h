@@ -19,8 +19,8 @@ enum GameResult { WHITE_WON, BLACK_WON, DRAWN };
 // Output forms: 1 annotated listing with suspected blunders ("am" lines, and
 // the refutations as "bm" lines, also into second_file), 2 tuning lines with
 // the result, 3 best moves of the opening, 4 rook and pawn against rook.
-// The game is replayed on the game position from start_fen ("" for the
+// The game is replayed on the game position from setup_fen ("" for the
 // standard start) until a move cannot be read; *written counts the positions
 // written (in form 1 its "am" and "bm" lines).
-void write_game_positions(FILE* out, FILE* second_file, const ScanMove* moves, int count, const char* start_fen,
+void write_game_positions(FILE* out, FILE* second_file, const ScanMove* moves, int count, const char* setup_fen,
                           int form, int result, int* written);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -201,4 +202,32 @@ TEST(EpdAnalysis, FilesThatCannotBeUsedEndWithExitCodeOne)
     std::stringstream s;
     s << f.rdbuf();
     EXPECT_EQ(s.str(), text);
+}
+
+TEST(EpdAnalysis, EndOfInputIsNoQuit)
+{
+    // Run with its input closed at once, as from a script: every position is
+    // still searched.
+    std::string dir = dir_of_test();
+    write_file(dir + "/suite.epd", MATE_IN_ONE + " bm Ra8;\n" + MATE_IN_ONE + " bm Ra8;\n" + MATE_IN_ONE + " bm Ra8;\n");
+    RunResult r = run_engine({"-anepd", "suite.epd", "-d", "5"}, "", test_dir());
+    EXPECT_EQ(lines_with(r.lines, "3 / 3 correct best moves").size(), 1u);
+    EXPECT_EQ(file_lines(dir + "/analysis.epd").size(), 3u);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(EpdAnalysis, QuitEndsAfterTheCurrentPosition)
+{
+    std::string dir = dir_of_test();
+    const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - bm e4;\n";
+    write_file(dir + "/deep.epd", start + start + start);
+    EngineProcess e({"-anepd", "deep.epd", "-d", "60"}, test_dir());
+    e.read_until("Analyzing deep.epd...");
+    e.send("quit");
+    std::vector<std::string> rest = e.read_to_end();
+    ASSERT_FALSE(rest.empty());
+    EXPECT_EQ(std::count_if(rest.begin(), rest.end(),
+                            [](const std::string& l) { return l.find(" / 1 correct best moves") != std::string::npos; }),
+              1);
+    EXPECT_EQ(e.wait_exit(), 0);
 }

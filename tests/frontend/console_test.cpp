@@ -79,7 +79,7 @@ int count_exact(const std::vector<std::string>& lines, const std::string& wanted
 TEST(Console, MovesUndoReplayAndPerft)
 {
     RunResult r = console("new\ne4\ne7e5\nNf3\nundo\n[\n]\nbd\n"
-                          "fen 4k3/8/8/8/8/8/8/1N1K1N2 w - -\nNd2\ne9\nQh5\nxyz\n"
+                          "fen 4k3/8/8/8/8/8/8/1N1K1N2 w - -\nNd2\ne9\nQh5\nxyz\nmove Nc3\n"
                           "new\nperft 4\nquit\n");
     std::vector<std::string> expected = {
         START,     START,       // the engine mode's first board, "new"
@@ -87,10 +87,11 @@ TEST(Console, MovesUndoReplayAndPerft)
         AFTER_E4_E5, AFTER_E4,  // "undo", "["
         AFTER_E4_E5, AFTER_E4_E5, // "]", "bd"
         "4k3/8/8/8/8/8/8/1N1K1N2 w - -",
+        "4k3/8/8/8/8/2N5/8/3K1N2 b - -", // "move" with the text as its argument
         START,
     };
     EXPECT_EQ(boards(r.lines), expected);
-    for (const char* l : {"1. move e4", "1. move e7e5", "2. move Nf3", "1... move e7e5"})
+    for (const char* l : {"1. move e4", "1. move e7e5", "2. move Nf3", "1... move e7e5", "1. move Nc3"})
         EXPECT_EQ(count_lines(r.lines, l), 1) << l;
     // Both knights reach d2; e9 is no square; there is no queen; xyz no move.
     EXPECT_EQ(count_lines(r.lines, "ambiguous move"), 1);
@@ -282,4 +283,59 @@ TEST(Console, QuitDuringASearchEndsTheRun)
     std::vector<std::string> rest = e.read_to_end();
     EXPECT_EQ(count_lines(rest, "Hash fill= "), 0);
     EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST(Console, EngineMovesArePlayed)
+{
+    const std::string mate_in_one = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -";
+    const std::string mated = "R5k1/5ppp/8/8/8/8/5PPP/6K1 b - -";
+    EngineProcess e({"-c"}, test_dir());
+    // Self-play goes on until a search ends without a move: the mate, then
+    // the mated side's empty search.
+    e.send("fen " + mate_in_one);
+    e.send("set depth 3");
+    e.send("self");
+    e.read_until("Hash fill= ");
+    e.read_until("Hash fill= ");
+    e.send("bd");
+    std::vector<std::string> b = boards(e.read_until("black"));
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b.back(), mated);
+    // "mv" plays the move found, and so does every later search until one
+    // ends without a move; after that "go" only searches.
+    std::vector<std::string> lines;
+    auto take = [&](const std::vector<std::string>& more) { lines.insert(lines.end(), more.begin(), more.end()); };
+    e.send("fen " + mate_in_one);
+    e.send("mv");
+    take(e.read_until("Hash fill= "));
+    e.send("go");
+    take(e.read_until("Hash fill= "));
+    e.send("fen " + mate_in_one);
+    e.send("go");
+    take(e.read_until("Hash fill= "));
+    e.send("bd");
+    e.send("quit");
+    take(e.read_to_end());
+    std::vector<std::string> expected = {mate_in_one, mated, mate_in_one, mate_in_one};
+    EXPECT_EQ(boards(lines), expected);
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST(Console, BookAndTraceFiles)
+{
+    std::string dir = fresh_dir(test_dir(), {"trace.txt"});
+    const std::string book = std::string(ORMICK_ROOT) + "/../shared/testdata/book.bin";
+    RunResult r = run_engine({"-c", "-book", book}, "book\ntrace 2\ngo 2\ntrace 0\nquit\n", test_dir());
+    // The probe names the move it picks from the start position's entries.
+    EXPECT_EQ(lines_with(r.lines, "selecting ").size(), 1u);
+    EXPECT_NE(read_file(dir + "/trace.txt").find("SEARCH DEPTH= 1"), std::string::npos);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(Console, TableOfNoEntriesStaysOff)
+{
+    RunResult r = run_engine({"-c", "-hash", "0"}, "set hash 2\ngo 3\npv\nquit\n", test_dir());
+    EXPECT_EQ(count_lines(r.lines, "Hash fill= "), 1);
+    EXPECT_EQ(count_exact(r.lines, "PV: "), 1);
+    EXPECT_EQ(r.exit_code, 0);
 }
