@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "eval/nn_eval.h"
+
 static_assert(std::is_trivially_copyable_v<ThreadData>, "blocks are allocated zeroed and copied as plain data");
 static_assert(std::is_trivially_copyable_v<Position>);
 
@@ -31,6 +33,8 @@ int alloc_game_data()
 
 void free_game_data()
 {
+    if (game_data)
+        nn_free_buffers(&game_data->eval_work.net);
     std::free(game_data);
     game_data = nullptr;
 }
