@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/engine_tables.h"
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "search/thread_data.h"
@@ -14,19 +15,12 @@
 #include "tablebase/tablebase.h"
 #include "tablebase/tb_position.h"
 
-inline std::string syzygy_dir() { return std::string(ORMICK_ROOT) + "/../shared/testdata/syzygy"; }
+inline std::string syzygy_dir() { return testdata_path("syzygy"); }
 
 // Attack tables, keys and the game block, once.
 inline void tb_test_init()
 {
-    static bool ready = false;
-    if (ready)
-        return;
-    ready = true;
-    init_attack_tables();
-    zobrist_init();
-    if (!game_data)
-        alloc_game_data();
+    init_board_tables();
 }
 
 // The tables of the test data (or of the given paths).

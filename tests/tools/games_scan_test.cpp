@@ -27,7 +27,7 @@ RealScan scan_real(int form)
 {
     char output[150] = "out.epd";
     testing::internal::CaptureStdout();
-    scan_pgn(testdata("games.pgn").c_str(), output, form);
+    scan_pgn(testdata_path("games.pgn").c_str(), output, form);
     RealScan r;
     r.printed = testing::internal::GetCapturedStdout();
     r.lines = split_lines(read_file("out.epd"));

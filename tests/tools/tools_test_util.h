@@ -9,25 +9,14 @@
 #include <vector>
 #include <unistd.h>
 
+#include "support/engine_tables.h"
 #include "board/bitboard.h"
 #include "search/thread_data.h"
 #include "search/zobrist.h"
 
 inline void tools_test_init()
 {
-    static bool ready = false;
-    if (ready)
-        return;
-    ready = true;
-    init_attack_tables();
-    zobrist_init();
-    if (!game_data)
-        alloc_game_data();
-}
-
-inline std::string testdata(const char* name)
-{
-    return std::string(ORMICK_ROOT) + "/../shared/testdata/" + name;
+    init_board_tables();
 }
 
 inline void write_file(const std::string& path, const std::string& text)
