@@ -196,10 +196,10 @@ typedef Sse Wide;
 #endif
 
 struct RowUpdate {
-    const float* start;  // sums to start from; nullptr: the bias
-    const int16_t* sub;  // rows to subtract, then
+    const float* start;       // sums to start from; nullptr: the bias
+    const float* const* sub;  // W1 rows to subtract, then
     int sub_count;
-    const int16_t* add;  // rows to add
+    const float* const* add;  // W1 rows to add
     int add_count;
 };
 
@@ -207,17 +207,20 @@ struct RowUpdate {
 template <typename S, int R>
 static int update_units(const RowUpdate& u, float* sums, float* out, int k, int h1)
 {
-    const float* W1 = network.W1;
     for (; k + S::width * R <= h1; k += S::width * R) {
         typename S::V r[R];
         for (int j = 0; j < R; j++)
             r[j] = u.start ? S::load(u.start + k + j * S::width) : S::set(network.params[1]);
-        for (int i = 0; i < u.sub_count; i++)
+        for (int i = 0; i < u.sub_count; i++) {
+            const float* row = u.sub[i] + k;
             for (int j = 0; j < R; j++)
-                r[j] = S::sub(r[j], S::load(W1 + u.sub[i] * h1 + k + j * S::width));
-        for (int i = 0; i < u.add_count; i++)
+                r[j] = S::sub(r[j], S::load(row + j * S::width));
+        }
+        for (int i = 0; i < u.add_count; i++) {
+            const float* row = u.add[i] + k;
             for (int j = 0; j < R; j++)
-                r[j] = S::add(r[j], S::load(W1 + u.add[i] * h1 + k + j * S::width));
+                r[j] = S::add(r[j], S::load(row + j * S::width));
+        }
         for (int j = 0; j < R; j++) {
             S::store(sums + k + j * S::width, r[j]);
             S::store(out + k + j * S::width, S::leaky(r[j]));
@@ -239,28 +242,35 @@ static void first_layer(NetWork* nw, NetAccumulator* s, uint64_t occupied, int p
 {
     const int n = nw->nn_count;
     const int16_t* f = nw->nn_features;
-    RowUpdate u = {nullptr, nullptr, 0, f, n};
-    int16_t removed[NN_MAX_FEATURES], added[NN_MAX_FEATURES];
+    const float* W1 = network.W1;
+    const int h1 = network.hidden1;
+    // Row addresses are worked out once, not once per block of units.
+    const float* removed[NN_MAX_FEATURES];
+    const float* added[NN_MAX_FEATURES];
+    RowUpdate u = {nullptr, removed, 0, added, 0};
     if (std::abs(n - s->count) <= 8 && popcount64(occupied ^ s->occupied) <= 8 && nw->nn_bucket == s->bucket
         && ply >= 2 && s->network == network.id) {
         // Inputs in both lists stay as they are.
         uint8_t* marks = nw->nn_marks;
-        u = {s->acc, removed, 0, added, 0};
+        u.start = s->acc;
         for (int i = 0; i < n; i++)
             marks[f[i]] = 254;
         for (int i = 0; i < s->count; i++) {
             int g = s->features[i];
             if (!marks[g])
-                removed[u.sub_count++] = int16_t(g);
+                removed[u.sub_count++] = W1 + g * h1;
             marks[g] = 0;
         }
         for (int i = 0; i < n; i++)
             if (marks[f[i]]) {
-                added[u.add_count++] = f[i];
+                added[u.add_count++] = W1 + f[i] * h1;
                 marks[f[i]] = 0;
             }
+    } else {
+        for (int i = 0; i < n; i++)
+            added[u.add_count++] = W1 + f[i] * h1;
     }
-    update_first_layer(u, s->acc, nw->nn_acc, network.hidden1);
+    update_first_layer(u, s->acc, nw->nn_acc, h1);
     s->network = network.id;
     s->count = int16_t(n);
     s->bucket = nw->nn_bucket;
