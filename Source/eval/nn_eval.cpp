@@ -168,6 +168,7 @@ struct Sse {
     typedef __m128 V;
     static constexpr int width = 4;
     static V load(const float* p) { return _mm_loadu_ps(p); }
+    static V load_row(const float* p) { return _mm_loadu_ps(p); }
     static void store(float* p, V x) { _mm_storeu_ps(p, x); }
     static V add(V a, V b) { return _mm_add_ps(a, b); }
     static V sub(V a, V b) { return _mm_sub_ps(a, b); }
@@ -179,11 +180,18 @@ struct Sse {
     }
 };
 
+// W1 rows on 16-byte boundaries: without AVX only an aligned load can be
+// folded into the add.
+struct SseAlignedRows : Sse {
+    static V load_row(const float* p) { return _mm_load_ps(p); }
+};
+
 #ifdef __AVX2__
 struct Avx {
     typedef __m256 V;
     static constexpr int width = 8;
     static V load(const float* p) { return _mm256_loadu_ps(p); }
+    static V load_row(const float* p) { return _mm256_loadu_ps(p); }
     static void store(float* p, V x) { _mm256_storeu_ps(p, x); }
     static V add(V a, V b) { return _mm256_add_ps(a, b); }
     static V sub(V a, V b) { return _mm256_sub_ps(a, b); }
@@ -191,8 +199,10 @@ struct Avx {
     static V leaky(V x) { return _mm256_blendv_ps(x, _mm256_mul_ps(x, set(0.0625f)), x); }
 };
 typedef Avx Wide;
+typedef Avx WideAlignedRows;
 #else
 typedef Sse Wide;
+typedef SseAlignedRows WideAlignedRows;
 #endif
 
 struct RowUpdate {
@@ -214,12 +224,12 @@ static int update_units(const RowUpdate& u, float* sums, float* out, int k, int 
         for (int i = 0; i < u.sub_count; i++) {
             const float* row = u.sub[i] + k;
             for (int j = 0; j < R; j++)
-                r[j] = S::sub(r[j], S::load(row + j * S::width));
+                r[j] = S::sub(r[j], S::load_row(row + j * S::width));
         }
         for (int i = 0; i < u.add_count; i++) {
             const float* row = u.add[i] + k;
             for (int j = 0; j < R; j++)
-                r[j] = S::add(r[j], S::load(row + j * S::width));
+                r[j] = S::add(r[j], S::load_row(row + j * S::width));
         }
         for (int j = 0; j < R; j++) {
             S::store(sums + k + j * S::width, r[j]);
@@ -231,7 +241,9 @@ static int update_units(const RowUpdate& u, float* sums, float* out, int k, int 
 
 static void update_first_layer(const RowUpdate& u, float* sums, float* out, int h1)
 {
-    int k = update_units<Wide, 8>(u, sums, out, 0, h1);
+    // Rows start every h1 floats (a multiple of 4) from W1.
+    bool aligned = (reinterpret_cast<uintptr_t>(network.W1) & 15) == 0;
+    int k = aligned ? update_units<WideAlignedRows, 8>(u, sums, out, 0, h1) : update_units<Wide, 8>(u, sums, out, 0, h1);
     update_units<Sse, 1>(u, sums, out, k, h1);  // a width that is not a multiple of the block
 }
 
