@@ -21,6 +21,32 @@
 #define NN_FUSED 1
 #endif
 
+#ifndef NN_FUSED
+// b on a 16-byte boundary lets each multiply take it straight from memory.
+template <bool AlignedB>
+static inline __m128 load_b(const float* p)
+{
+    return AlignedB ? _mm_load_ps(p) : _mm_loadu_ps(p);
+}
+
+template <bool AlignedB>
+static inline __m128 sse_lane_sums(const float* a, const float* b, int n)
+{
+    if (n % 8 == 0) {
+        __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
+        for (int k = 0; k < n; k += 8) {
+            lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(a + k), load_b<AlignedB>(b + k)));
+            hi = _mm_add_ps(hi, _mm_mul_ps(_mm_loadu_ps(a + k + 4), load_b<AlignedB>(b + k + 4)));
+        }
+        return _mm_add_ps(lo, hi);
+    }
+    __m128 s = _mm_setzero_ps();
+    for (int k = 0; k < n; k += 4)
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(a + k), load_b<AlignedB>(b + k)));
+    return s;
+}
+#endif
+
 // The four lane totals of a . b: lane j sums the products at k + j (and, in
 // blocks of 8, a second set of lanes those at k + 4 + j, added at the end).
 static inline __m128 lane_sums(const float* a, const float* b, int n)
@@ -37,18 +63,9 @@ static inline __m128 lane_sums(const float* a, const float* b, int n)
         s = _mm_fmadd_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k), s);
     return s;
 #else
-    if (n % 8 == 0) {
-        __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
-        for (int k = 0; k < n; k += 8) {
-            lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k)));
-            hi = _mm_add_ps(hi, _mm_mul_ps(_mm_loadu_ps(a + k + 4), _mm_loadu_ps(b + k + 4)));
-        }
-        return _mm_add_ps(lo, hi);
-    }
-    __m128 s = _mm_setzero_ps();
-    for (int k = 0; k < n; k += 4)
-        s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k)));
-    return s;
+    if ((reinterpret_cast<uintptr_t>(b) & 15) == 0)
+        return sse_lane_sums<true>(a, b, n);
+    return sse_lane_sums<false>(a, b, n);
 #endif
 }
 
