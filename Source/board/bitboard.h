@@ -36,14 +36,16 @@ extern uint64_t ranks_below[8];
 // A square XOR rank_flip[c] is that square seen from colour c's side.
 constexpr uint8_t rank_flip[2] = {0, 56};
 
-// Lowest set square; the set must not be empty. Written so that the generic
-// build compiles to bsr rather than tzcnt.
+// Lowest set square; the set must not be empty. The generic build asks for
+// bsf itself: the compiler's own scan would be tzcnt, outside its instruction set.
 inline int lsb_index(uint64_t b)
 {
 #ifdef __BMI__
     return __builtin_ctzll(b);
 #else
-    return 63 ^ __builtin_clzll(b & (0 - b));
+    uint64_t sq;
+    asm("bsfq %1, %0" : "=r"(sq) : "rm"(b) : "cc");
+    return int(sq);
 #endif
 }
 

@@ -111,10 +111,3 @@ void board_compute_keys(Position* pos)
     pos->key = (key & ~side_key[1]) | side_key[pos->side_to_move];
     pos->pawn_key = pawn_key;
 }
-
-void hash_toggle(Position* pos, int code, int sq)
-{
-    pos->key ^= zobrist[code][sq];
-    if (piece_type(code) == PAWN)
-        pos->pawn_key ^= zobrist[code][sq];
-}

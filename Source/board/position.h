@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/zobrist.h"
 
 struct ThreadData;
 
@@ -44,5 +45,11 @@ void board_put_piece(Position* pos, int colour, int type, int sq);
 void board_set_castling(Position* pos, const char* text);
 // Computes key and pawn_key from scratch.
 void board_compute_keys(Position* pos);
-// XORs zobrist[code][sq] into the key (and the pawn key for a pawn).
-void hash_toggle(Position* pos, int code, int sq);
+// XORs zobrist[code][sq] into the key (and the pawn key for a pawn); inline,
+// as make_move calls it several times a move.
+inline void hash_toggle(Position* pos, int code, int sq)
+{
+    pos->key ^= zobrist[code][sq];
+    if (piece_type(code) == PAWN)
+        pos->pawn_key ^= zobrist[code][sq];
+}

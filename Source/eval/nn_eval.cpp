@@ -21,6 +21,32 @@
 #define NN_FUSED 1
 #endif
 
+#ifndef NN_FUSED
+// b on a 16-byte boundary lets each multiply take it straight from memory.
+template <bool AlignedB>
+static inline __m128 load_b(const float* p)
+{
+    return AlignedB ? _mm_load_ps(p) : _mm_loadu_ps(p);
+}
+
+template <bool AlignedB>
+static inline __m128 sse_lane_sums(const float* a, const float* b, int n)
+{
+    if (n % 8 == 0) {
+        __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
+        for (int k = 0; k < n; k += 8) {
+            lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(a + k), load_b<AlignedB>(b + k)));
+            hi = _mm_add_ps(hi, _mm_mul_ps(_mm_loadu_ps(a + k + 4), load_b<AlignedB>(b + k + 4)));
+        }
+        return _mm_add_ps(lo, hi);
+    }
+    __m128 s = _mm_setzero_ps();
+    for (int k = 0; k < n; k += 4)
+        s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(a + k), load_b<AlignedB>(b + k)));
+    return s;
+}
+#endif
+
 // The four lane totals of a . b: lane j sums the products at k + j (and, in
 // blocks of 8, a second set of lanes those at k + 4 + j, added at the end).
 static inline __m128 lane_sums(const float* a, const float* b, int n)
@@ -37,18 +63,9 @@ static inline __m128 lane_sums(const float* a, const float* b, int n)
         s = _mm_fmadd_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k), s);
     return s;
 #else
-    if (n % 8 == 0) {
-        __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
-        for (int k = 0; k < n; k += 8) {
-            lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k)));
-            hi = _mm_add_ps(hi, _mm_mul_ps(_mm_loadu_ps(a + k + 4), _mm_loadu_ps(b + k + 4)));
-        }
-        return _mm_add_ps(lo, hi);
-    }
-    __m128 s = _mm_setzero_ps();
-    for (int k = 0; k < n; k += 4)
-        s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k)));
-    return s;
+    if ((reinterpret_cast<uintptr_t>(b) & 15) == 0)
+        return sse_lane_sums<true>(a, b, n);
+    return sse_lane_sums<false>(a, b, n);
 #endif
 }
 
@@ -168,6 +185,7 @@ struct Sse {
     typedef __m128 V;
     static constexpr int width = 4;
     static V load(const float* p) { return _mm_loadu_ps(p); }
+    static V load_row(const float* p) { return _mm_loadu_ps(p); }
     static void store(float* p, V x) { _mm_storeu_ps(p, x); }
     static V add(V a, V b) { return _mm_add_ps(a, b); }
     static V sub(V a, V b) { return _mm_sub_ps(a, b); }
@@ -179,11 +197,18 @@ struct Sse {
     }
 };
 
+// W1 rows on 16-byte boundaries: without AVX only an aligned load can be
+// folded into the add.
+struct SseAlignedRows : Sse {
+    static V load_row(const float* p) { return _mm_load_ps(p); }
+};
+
 #ifdef __AVX2__
 struct Avx {
     typedef __m256 V;
     static constexpr int width = 8;
     static V load(const float* p) { return _mm256_loadu_ps(p); }
+    static V load_row(const float* p) { return _mm256_loadu_ps(p); }
     static void store(float* p, V x) { _mm256_storeu_ps(p, x); }
     static V add(V a, V b) { return _mm256_add_ps(a, b); }
     static V sub(V a, V b) { return _mm256_sub_ps(a, b); }
@@ -191,15 +216,17 @@ struct Avx {
     static V leaky(V x) { return _mm256_blendv_ps(x, _mm256_mul_ps(x, set(0.0625f)), x); }
 };
 typedef Avx Wide;
+typedef Avx WideAlignedRows;
 #else
 typedef Sse Wide;
+typedef SseAlignedRows WideAlignedRows;
 #endif
 
 struct RowUpdate {
-    const float* start;  // sums to start from; nullptr: the bias
-    const int16_t* sub;  // rows to subtract, then
+    const float* start;       // sums to start from; nullptr: the bias
+    const float* const* sub;  // W1 rows to subtract, then
     int sub_count;
-    const int16_t* add;  // rows to add
+    const float* const* add;  // W1 rows to add
     int add_count;
 };
 
@@ -207,17 +234,20 @@ struct RowUpdate {
 template <typename S, int R>
 static int update_units(const RowUpdate& u, float* sums, float* out, int k, int h1)
 {
-    const float* W1 = network.W1;
     for (; k + S::width * R <= h1; k += S::width * R) {
         typename S::V r[R];
         for (int j = 0; j < R; j++)
             r[j] = u.start ? S::load(u.start + k + j * S::width) : S::set(network.params[1]);
-        for (int i = 0; i < u.sub_count; i++)
+        for (int i = 0; i < u.sub_count; i++) {
+            const float* row = u.sub[i] + k;
             for (int j = 0; j < R; j++)
-                r[j] = S::sub(r[j], S::load(W1 + u.sub[i] * h1 + k + j * S::width));
-        for (int i = 0; i < u.add_count; i++)
+                r[j] = S::sub(r[j], S::load_row(row + j * S::width));
+        }
+        for (int i = 0; i < u.add_count; i++) {
+            const float* row = u.add[i] + k;
             for (int j = 0; j < R; j++)
-                r[j] = S::add(r[j], S::load(W1 + u.add[i] * h1 + k + j * S::width));
+                r[j] = S::add(r[j], S::load_row(row + j * S::width));
+        }
         for (int j = 0; j < R; j++) {
             S::store(sums + k + j * S::width, r[j]);
             S::store(out + k + j * S::width, S::leaky(r[j]));
@@ -228,7 +258,9 @@ static int update_units(const RowUpdate& u, float* sums, float* out, int k, int 
 
 static void update_first_layer(const RowUpdate& u, float* sums, float* out, int h1)
 {
-    int k = update_units<Wide, 8>(u, sums, out, 0, h1);
+    // Rows start every h1 floats (a multiple of 4) from W1.
+    bool aligned = (reinterpret_cast<uintptr_t>(network.W1) & 15) == 0;
+    int k = aligned ? update_units<WideAlignedRows, 8>(u, sums, out, 0, h1) : update_units<Wide, 8>(u, sums, out, 0, h1);
     update_units<Sse, 1>(u, sums, out, k, h1);  // a width that is not a multiple of the block
 }
 
@@ -239,28 +271,35 @@ static void first_layer(NetWork* nw, NetAccumulator* s, uint64_t occupied, int p
 {
     const int n = nw->nn_count;
     const int16_t* f = nw->nn_features;
-    RowUpdate u = {nullptr, nullptr, 0, f, n};
-    int16_t removed[NN_MAX_FEATURES], added[NN_MAX_FEATURES];
+    const float* W1 = network.W1;
+    const int h1 = network.hidden1;
+    // Row addresses are worked out once, not once per block of units.
+    const float* removed[NN_MAX_FEATURES];
+    const float* added[NN_MAX_FEATURES];
+    RowUpdate u = {nullptr, removed, 0, added, 0};
     if (std::abs(n - s->count) <= 8 && popcount64(occupied ^ s->occupied) <= 8 && nw->nn_bucket == s->bucket
         && ply >= 2 && s->network == network.id) {
         // Inputs in both lists stay as they are.
         uint8_t* marks = nw->nn_marks;
-        u = {s->acc, removed, 0, added, 0};
+        u.start = s->acc;
         for (int i = 0; i < n; i++)
             marks[f[i]] = 254;
         for (int i = 0; i < s->count; i++) {
             int g = s->features[i];
             if (!marks[g])
-                removed[u.sub_count++] = int16_t(g);
+                removed[u.sub_count++] = W1 + g * h1;
             marks[g] = 0;
         }
         for (int i = 0; i < n; i++)
             if (marks[f[i]]) {
-                added[u.add_count++] = f[i];
+                added[u.add_count++] = W1 + f[i] * h1;
                 marks[f[i]] = 0;
             }
+    } else {
+        for (int i = 0; i < n; i++)
+            added[u.add_count++] = W1 + f[i] * h1;
     }
-    update_first_layer(u, s->acc, nw->nn_acc, network.hidden1);
+    update_first_layer(u, s->acc, nw->nn_acc, h1);
     s->network = network.id;
     s->count = int16_t(n);
     s->bucket = nw->nn_bucket;
