@@ -10,3 +10,7 @@ constexpr int16_t EVAL_CACHE_NONE = INT16_MIN;
 // network, a change of Use_NN_eval and a rebuilt parameter table (control
 // thread, no search running).
 void eval_cache_clear_all();
+
+// Empties the pawn hashes of every allocated thread block: their scores
+// belong to the parameter table they were computed with.
+void pawn_hash_clear_all();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "eval/eval_cache.h"
 #include "eval/see_values.h"
 #include "frontend/settings.h"
 
@@ -182,4 +183,7 @@ void eval_params_set()
     for (const ScaleGroup& g : scale_groups)
         eval_param_scale(g.text, settings.eval_scale[g.pair]);
     set_see_values();
+    // Scores cached under the old values would outlive them.
+    eval_cache_clear_all();
+    pawn_hash_clear_all();
 }

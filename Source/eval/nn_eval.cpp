@@ -333,8 +333,13 @@ static float network_output(NetWork* nw, const Position* pos)
 
 int nn_evaluate(ThreadData* td)
 {
-    NetWork* nw = &td->eval_work.net;
+    EvalWork* ew = &td->eval_work;
+    NetWork* nw = &ew->net;
     const Position* pos = &td->pos;
+    ew->pos = &td->pos;
+    ew->td = td;
+    ew->ply = uint8_t(td->ply);
+    ew->occupied = occupancy(pos);
     if (!buffers_ready(nw))
         return NN_NO_SCORE;
     td->evals++;
@@ -345,7 +350,7 @@ int nn_evaluate(ThreadData* td)
         return slot->nn_score;
     }
     nw->nn_count = int16_t(nn_encode(pos, nw->nn_features, &nw->nn_bucket));
-    first_layer(nw, &nw->nn_saved[pos->side_to_move], occupancy(pos), td->ply);
+    first_layer(nw, &nw->nn_saved[pos->side_to_move], ew->occupied, td->ply);
     float out = network_output(nw, pos);
     if (settings.eval_noise && game_data->history_count > 1)
         out += float(double(int((uint32_t(pos->key) ^ nw->nn_noise_seed) & 255) - 127) * 0.0001);

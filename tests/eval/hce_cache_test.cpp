@@ -117,4 +117,27 @@ TEST(HceEvalCache, SharedSlotsWithTheNetwork)
     EXPECT_EQ(b.td->eval_cache_hits, 0u);
 }
 
+TEST(HceEvalCache, RebuiltTableEmptiesTheCaches)
+{
+    Block b;
+    const char* fen = "r1bqkb1r/pp1ppppp/2n2n2/2p5/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 0 1";
+    b.set(fen);
+    int before = b.eval(1);
+    ThreadData* kept = thread_data[5];
+    thread_data[5] = b.td;
+    // Doubled pawn tables: a score cached under the old table is stale, and
+    // so is the pawn structure in the pawn hash.
+    settings.eval_scale[9][0] = settings.eval_scale[9][1] = 200;
+    eval_params_set();
+    int after_rebuild = b.eval(2);
+    int fresh = b.eval(1);
+    settings.eval_scale[9][0] = settings.eval_scale[9][1] = 100;
+    eval_params_set();
+    thread_data[5] = kept;
+    EXPECT_NE(fresh, before);
+    EXPECT_EQ(after_rebuild, fresh);
+    EXPECT_EQ(b.td->eval_cache_hits, 0u);
+    EXPECT_EQ(b.td->pawn_hits, 0u);
+}
+
 } // namespace

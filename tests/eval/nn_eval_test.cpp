@@ -257,6 +257,20 @@ TEST_F(NnEval, CacheHitsFromPlyTwoOn)
     EXPECT_EQ(td->eval_cache[(td->pos.key & 0x7FFE) + 1].key, td->pos.key);
 }
 
+TEST_F(NnEval, PassNotesThePositionInTheSharedWorkRecord)
+{
+    EvalWork& ew = td->eval_work;
+    ew.pos = nullptr;
+    ew.td = nullptr;
+    ew.ply = 0;
+    ew.occupied = 0;
+    eval(START, 258);
+    EXPECT_EQ(ew.pos, &td->pos);
+    EXPECT_EQ(ew.td, td);
+    EXPECT_EQ(ew.ply, 2);  // the low 8 bits of the block's ply
+    EXPECT_EQ(ew.occupied, 0xFFFF00000000FFFFULL);
+}
+
 TEST_F(NnEval, LoadingANetworkEmptiesTheCaches)
 {
     game_data->eval_cache[5].key = 99;
