@@ -86,7 +86,12 @@ static void play_engine_move()
         engine_move = self_play = 0;
         return;
     }
+    ThreadData* g = game_data;
+    Move stored = g->history[g->history_count].move;
     make_game_move(pos, sc.pv[1]);
+    // Another move than the stored one starts a new line.
+    if (g->history[g->history_count - 1].move != stored)
+        g->history[g->history_count].move = MOVE_NONE;
     print_board(pos);
     if (self_play)
         sc.state = SEARCH_GO;

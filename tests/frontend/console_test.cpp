@@ -339,3 +339,30 @@ TEST(Console, TableOfNoEntriesStaysOff)
     EXPECT_EQ(count_exact(r.lines, "PV: "), 1);
     EXPECT_EQ(r.exit_code, 0);
 }
+
+TEST(Console, EngineMoveEndsTheStoredLine)
+{
+    // a3 and h6 are stored, then taken back; the engine takes the queen
+    // instead, so the stored h6 is out of date and "]" has nothing to replay.
+    const std::string queen_hangs = "6k1/7p/8/3q4/8/8/P7/3R2K1 w - -";
+    const std::string queen_taken = "6k1/7p/8/3R4/8/8/P7/6K1 b - -";
+    EngineProcess e({"-c"}, test_dir());
+    e.send("fen " + queen_hangs);
+    e.send("a3");
+    e.send("h6");
+    e.send("undo");
+    e.send("undo");
+    e.send("set depth 3");
+    e.send("mv");
+    std::vector<std::string> lines = e.read_until("Hash fill= ");
+    e.send("]");
+    e.send("bd");
+    e.send("quit");
+    std::vector<std::string> rest = e.read_to_end();
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    std::vector<std::string> b = boards(lines);
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b.back(), queen_taken);
+    EXPECT_EQ(count_lines(lines, "1... move"), 0);
+    EXPECT_EQ(e.wait_exit(), 0);
+}
