@@ -24,8 +24,7 @@ namespace {
 struct Engine {
     Engine()
     {
-        training_engine_init();
-        alloc_game_data();
+        engine_search_init(16);
     }
 };
 
@@ -631,28 +630,18 @@ TEST(PstModel, PredictsTheEvaluationAfterTheTablesChange)
 
 // ------------------------------------------------------------------ self-play
 
-struct Block {
-    ThreadData* td;
-    Block() : td(static_cast<ThreadData*>(std::calloc(1, sizeof(ThreadData))))
-    {
-        td->pos.owner = td;
-        init_move_lists(td);
-    }
-    ~Block() { std::free(td); }
-};
-
 TEST(SelfPlay, GamesFollowFromTheirSeedAndCarryTheirResult)
 {
     engine_ready();
     std::vector<std::string> openings = selfplay_openings("../shared/testdata/openings.epd");
     ASSERT_EQ(openings.size(), 54u);
-    Block block;
     SelfPlayOptions o;
+    o.nodes = 300;
     int played = 0;
     for (uint64_t seed = 1; seed <= 4; seed++) {
         std::vector<TrainRecord> game, again;
-        int result = selfplay_game(block.td, openings[seed * 7], seed, o, &game);
-        int repeat = selfplay_game(block.td, openings[seed * 7], seed, o, &again);
+        int result = selfplay_game(openings[seed * 7], seed, o, &game);
+        int repeat = selfplay_game(openings[seed * 7], seed, o, &again);
         EXPECT_EQ(result, repeat);
         ASSERT_EQ(game.size(), again.size());
         EXPECT_EQ(std::memcmp(game.data(), again.data(), game.size() * sizeof(TrainRecord)), 0);
@@ -668,7 +657,7 @@ TEST(SelfPlay, GamesFollowFromTheirSeedAndCarryTheirResult)
             Position pos;
             pos.owner = nullptr;
             train_record_to_position(&r, &pos);
-            EXPECT_TRUE(network_evaluates(&pos));
+            EXPECT_TRUE(network_would_evaluate(&pos));
             EXPECT_FALSE(side_in_check(&pos));
         }
     }
@@ -678,8 +667,8 @@ TEST(SelfPlay, GamesFollowFromTheirSeedAndCarryTheirResult)
 TEST(SelfPlay, AdjudicatesALongRunOfDecisiveScores)
 {
     engine_ready();
-    Block block;
     SelfPlayOptions o;
+    o.nodes = 300;
     o.random_plies = 0;
     struct Case {
         const char* fen;
@@ -688,7 +677,7 @@ TEST(SelfPlay, AdjudicatesALongRunOfDecisiveScores)
                  {"1k1r3r/ppp2q2/8/8/8/8/PPP5/1K6 w - - 0 1", 0}};  // Black
     for (const Case& c : cases) {
         std::vector<TrainRecord> game;
-        EXPECT_EQ(selfplay_game(block.td, c.fen, 1, o, &game), c.result) << c.fen;
+        EXPECT_EQ(selfplay_game(c.fen, 1, o, &game), c.result) << c.fen;
         EXPECT_LE(game.size(), size_t(o.resign_plies)) << c.fen;  // over after the run, not by mate
     }
 }
