@@ -7,6 +7,7 @@
 #include "eval/eval_cache.h"
 #include "eval/evaluate.h"
 #include "eval/network.h"
+#include "platform/sleep.h"
 #include "search/iterate.h"
 #include "search/search_control.h"
 #include "search/time_control.h"
@@ -52,10 +53,21 @@ Move engine_search(uint64_t nodes, float seconds, int* score)
     sc.level_moves = 1;
     sc.level_time = seconds > 0 ? seconds : 10000000.0f;
     search_prepare();
-    if (init_thread_data(0) != 0)
-        return MOVE_NONE;
-    sc.stop = 0;
-    search_thread_main(0);
+    if (seconds > 0) {
+        // The clock is watched from outside the search, as the front end
+        // does: the search runs in the master thread and this one checks.
+        if (start_search_thread(SEARCH_RUNNING) != 0)
+            return MOVE_NONE;
+        while (!search_finished()) {
+            sleep_ms(1);
+            check_time();
+        }
+    } else {
+        if (init_thread_data(0) != 0)
+            return MOVE_NONE;
+        sc.stop = 0;
+        search_thread_main(0);
+    }
     sc.state = SEARCH_IDLE;
     *score = sc.score;
     return sc.pv[1];
