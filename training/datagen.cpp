@@ -2,7 +2,10 @@
 // global, so one search per process), each playing its own games into its
 // own file PREFIX-K.data, while this process shows the running totals.
 //   datagen -o PREFIX [-workers N] [-games N] [-nodes N] [-seed N]
-//           [-openings FILE] [-random-plies N]
+//           [-openings FILE] [-random-plies N] [-eval embedded|hce|FILE]
+//           [-hash MB]
+// -eval chooses the evaluation of the engine that plays: the built-in
+// network, the hand-crafted evaluation or a network file.
 // Every game follows from the seed, the worker and the game's number, so a
 // run stopped and started again with the same arguments goes on where it
 // stopped: each worker counts the games its file holds and plays the next.
@@ -17,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine_search.h"
 #include "engine_setup.h"
 #include "selfplay.h"
 
@@ -26,6 +30,8 @@ struct Arguments {
     int64_t games = 1000;  // per worker
     uint64_t seed = 1;
     std::string openings = "../shared/testdata/openings.epd";
+    std::string network = "embedded";  // or "hce", or a network file
+    int hash_mb = 16;
     SelfPlayOptions play;
 };
 
@@ -48,10 +54,15 @@ static bool parse_arguments(int argc, char** argv, Arguments* a)
             a->openings = v;
         else if (arg == "-random-plies")
             a->play.random_plies = std::atoi(v);
+        else if (arg == "-eval")
+            a->network = v;
+        else if (arg == "-hash")
+            a->hash_mb = std::atoi(v);
         else
             return false;
     }
-    return argc % 2 == 1 && !a->prefix.empty() && a->workers >= 1 && a->games >= 0 && a->play.nodes > 0;
+    return argc % 2 == 1 && !a->prefix.empty() && a->workers >= 1 && a->games >= 0 && a->play.nodes > 0
+        && a->hash_mb >= 1;
 }
 
 static std::string worker_file(const Arguments& a, int k)
@@ -66,9 +77,10 @@ static int run_worker(const Arguments& a, int k, const std::vector<std::string>&
     std::string path = worker_file(a, k);
     if (!train_writer_open(&w, path.c_str()))
         return 1;
-    ThreadData* td = static_cast<ThreadData*>(std::calloc(1, sizeof(ThreadData)));
-    td->pos.owner = td;
-    init_move_lists(td);
+    EngineConfig config;
+    if (!engine_search_init(a.hash_mb) || !engine_config_load(&config, a.network.c_str()))
+        return 1;
+    engine_config_use(&config);
     std::vector<TrainRecord> game;
     for (int64_t g = w.games; g < a.games; g++) {
         // A game that keeps no position is drawn again, so the file's game
@@ -77,7 +89,7 @@ static int run_worker(const Arguments& a, int k, const std::vector<std::string>&
         for (uint64_t attempt = 0; game.empty(); attempt++) {
             uint64_t seed = selfplay_mix(selfplay_mix(selfplay_mix(a.seed) ^ uint64_t(k)) ^ uint64_t(g)) + attempt;
             const std::string& fen = openings[selfplay_mix(seed) % openings.size()];
-            selfplay_game(td, fen, seed, a.play, &game);
+            selfplay_game(fen, seed, a.play, &game);
         }
         if (!train_writer_append(&w, game.data(), int64_t(game.size()))) {
             std::fprintf(stderr, "can't write %s\n", path.c_str());
@@ -85,7 +97,6 @@ static int run_worker(const Arguments& a, int k, const std::vector<std::string>&
         }
     }
     train_writer_close(&w);
-    std::free(td);
     return 0;
 }
 
@@ -117,7 +128,8 @@ int main(int argc, char** argv)
     Arguments a;
     if (!parse_arguments(argc, argv, &a)) {
         std::fprintf(stderr, "usage: datagen -o PREFIX [-workers N] [-games N] [-nodes N] [-seed N]\n"
-                             "               [-openings FILE] [-random-plies N]\n");
+                             "               [-openings FILE] [-random-plies N] [-eval embedded|hce|FILE]\n"
+                             "               [-hash MB]\n");
         return 2;
     }
     std::vector<std::string> openings = selfplay_openings(a.openings.c_str());
@@ -125,7 +137,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no opening positions in %s\n", a.openings.c_str());
         return 1;
     }
-    training_engine_init();
     std::vector<pid_t> children;
     for (int k = 0; k < a.workers; k++) {
         std::fflush(nullptr);

@@ -4,22 +4,7 @@
 #pragma once
 #include "board/bitboard.h"
 #include "board/position.h"
-
-// The evaluation entry's choice of evaluator: false for the lopsided,
-// pawnless-and-thin and king-and-pawn material that goes to the
-// hand-crafted evaluation.
-inline bool network_evaluates(const Position* pos)
-{
-    const int pw = pos->piece_counts[WHITE] & 15, pb = pos->piece_counts[BLACK] & 15;
-    const int nw = pos->non_pawn_material[WHITE], nb = pos->non_pawn_material[BLACK];
-    if (nw + pw >= nb + 2 * pb + 4 && nb <= 10)
-        return false;
-    if (nb + pb >= nw + 2 * pw + 4 && nw <= 10)
-        return false;
-    if (pw + pb == 0 && nw + nb <= 6)
-        return false;
-    return !(pw + pb == 1 && nw + nb == 0);
-}
+#include "engine_search.h"
 
 inline bool side_in_check(const Position* pos)
 {
@@ -42,5 +27,5 @@ inline bool changes_material(const Position* pos, Move m)
 // A position worth keeping, with the move that the search chose in it.
 inline bool keep_for_training(const Position* pos, Move best)
 {
-    return network_evaluates(pos) && !side_in_check(pos) && !changes_material(pos, best);
+    return network_would_evaluate(pos) && !side_in_check(pos) && !changes_material(pos, best);
 }

@@ -7,7 +7,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
-#include "eval/hce.h"
+#include "engine_search.h"
 #include "positions.h"
 
 // The legal moves of the side to move.
@@ -20,32 +20,6 @@ static int legal_moves(const Position* pos, Move* out)
         if (is_legal(pos, pos->side_to_move, r->move))
             out[n++] = r->move;
     return n;
-}
-
-// The move the engine plays and its score for the side to move.
-// Until the search can be run in-process this takes the move with the best
-// hand-crafted score one ply ahead, so that the rest of the generator can
-// run; the node budget is then unused.
-static Move engine_move(ThreadData* td, int nodes, int* score)
-{
-    (void)nodes;
-    Position* pos = &td->pos;
-    Move moves[MAX_MOVES_PER_PLY];
-    int n = legal_moves(pos, moves);
-    Move best = MOVE_NONE;
-    int best_score = -32000;
-    for (int i = 0; i < n; i++) {
-        make_move(pos, moves[i]);
-        int v = no_legal_moves(pos) ? (side_in_check(pos) ? 20000 : 0)
-                                    : -evaluate_hce(td, pos->side_to_move, 1, 0);
-        unmake_move(pos);
-        if (v > best_score) {
-            best_score = v;
-            best = moves[i];
-        }
-    }
-    *score = best_score;
-    return best;
 }
 
 // Whether the game is over by the rules before the side to move moves, and
@@ -63,12 +37,13 @@ static bool game_over(Position* pos, int* result)
     return bare || is_draw(pos, 0);
 }
 
-int selfplay_game(ThreadData* td, const std::string& fen, uint64_t seed, const SelfPlayOptions& o,
-                  std::vector<TrainRecord>* out)
+int selfplay_game(const std::string& fen, uint64_t seed, const SelfPlayOptions& o,
+                  std::vector<TrainRecord>* out, const EngineConfig* const* sides)
 {
-    Position* pos = &td->pos;
+    Position* pos = &game_data->pos;
     if (position_from_fen(pos, fen.c_str()) != 0)
         return -1;
+    engine_search_forget();
     int fullmove = 1, result;
     for (int i = 0; i < o.random_plies; i++) {
         Move moves[MAX_MOVES_PER_PLY];
@@ -91,7 +66,16 @@ int selfplay_game(ThreadData* td, const std::string& fen, uint64_t seed, const S
             break;
         }
         int score;
-        Move m = engine_move(td, o.nodes, &score);
+        if (sides && sides[0] != sides[1]) {
+            // Nothing one configuration stored may guide the other.
+            engine_config_use(sides[pos->side_to_move]);
+            engine_search_forget();
+        }
+        Move m = engine_search(uint64_t(o.nodes), o.seconds, &score);
+        if (m == MOVE_NONE) {  // no search block: end the game rather than play nothing
+            result = 1;
+            break;
+        }
         if (keep_for_training(pos, m))
             out->push_back(train_record_from(pos, score, 0, fullmove, false));
         // Adjudication on the run of scores, read from White's side.

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "search/thread_data.h"
+#include "engine_search.h"
 #include "train_data.h"
 
 struct SelfPlayOptions {
-    int nodes = 8000;          // per move
+    int nodes = 8000;          // per move (0: no limit)
+    float seconds = 0;         // per move (0: no limit)
     int random_plies = 4;      // uniformly drawn legal moves after the opening position
     int resign_score = 1000;   // resign: this score or more, for the same side ...
     int resign_plies = 8;      // ... on this many plies in a row
@@ -30,12 +31,14 @@ inline uint64_t selfplay_mix(uint64_t x)
     return x ^ (x >> 31);
 }
 
-// Plays a game from fen with the draws of seed on the block's position and
-// appends its kept records (the first marked as the game's start) to out.
+// Plays a game from fen with the draws of seed on the game position
+// (engine_search_init first; the search's tables are cleared first) and appends its kept records (the first marked as the game's start) to out.
 // Returns the result for White (0, 1, 2), or -1 when the random plies ran
 // into the end of the game (nothing is kept then).
-int selfplay_game(ThreadData* td, const std::string& fen, uint64_t seed, const SelfPlayOptions& o,
-                  std::vector<TrainRecord>* out);
+// sides[0] plays White and sides[1] Black; with sides null the engine plays
+// both as it is set.
+int selfplay_game(const std::string& fen, uint64_t seed, const SelfPlayOptions& o,
+                  std::vector<TrainRecord>* out, const EngineConfig* const* sides = nullptr);
 
 // The FEN fields of the lines of an EPD file.
 std::vector<std::string> selfplay_openings(const char* path);

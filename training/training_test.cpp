@@ -15,6 +15,7 @@
 #include "engine_setup.h"
 #include "eval/nn_eval.h"
 #include "positions.h"
+#include "match_stats.h"
 #include "pst_model.h"
 #include "selfplay.h"
 #include "train_loop.h"
@@ -24,8 +25,7 @@ namespace {
 struct Engine {
     Engine()
     {
-        training_engine_init();
-        alloc_game_data();
+        engine_search_init(16);
     }
 };
 
@@ -631,28 +631,18 @@ TEST(PstModel, PredictsTheEvaluationAfterTheTablesChange)
 
 // ------------------------------------------------------------------ self-play
 
-struct Block {
-    ThreadData* td;
-    Block() : td(static_cast<ThreadData*>(std::calloc(1, sizeof(ThreadData))))
-    {
-        td->pos.owner = td;
-        init_move_lists(td);
-    }
-    ~Block() { std::free(td); }
-};
-
 TEST(SelfPlay, GamesFollowFromTheirSeedAndCarryTheirResult)
 {
     engine_ready();
     std::vector<std::string> openings = selfplay_openings("../shared/testdata/openings.epd");
     ASSERT_EQ(openings.size(), 54u);
-    Block block;
     SelfPlayOptions o;
+    o.nodes = 300;
     int played = 0;
     for (uint64_t seed = 1; seed <= 4; seed++) {
         std::vector<TrainRecord> game, again;
-        int result = selfplay_game(block.td, openings[seed * 7], seed, o, &game);
-        int repeat = selfplay_game(block.td, openings[seed * 7], seed, o, &again);
+        int result = selfplay_game(openings[seed * 7], seed, o, &game);
+        int repeat = selfplay_game(openings[seed * 7], seed, o, &again);
         EXPECT_EQ(result, repeat);
         ASSERT_EQ(game.size(), again.size());
         EXPECT_EQ(std::memcmp(game.data(), again.data(), game.size() * sizeof(TrainRecord)), 0);
@@ -668,7 +658,7 @@ TEST(SelfPlay, GamesFollowFromTheirSeedAndCarryTheirResult)
             Position pos;
             pos.owner = nullptr;
             train_record_to_position(&r, &pos);
-            EXPECT_TRUE(network_evaluates(&pos));
+            EXPECT_TRUE(network_would_evaluate(&pos));
             EXPECT_FALSE(side_in_check(&pos));
         }
     }
@@ -678,8 +668,8 @@ TEST(SelfPlay, GamesFollowFromTheirSeedAndCarryTheirResult)
 TEST(SelfPlay, AdjudicatesALongRunOfDecisiveScores)
 {
     engine_ready();
-    Block block;
     SelfPlayOptions o;
+    o.nodes = 300;
     o.random_plies = 0;
     struct Case {
         const char* fen;
@@ -688,9 +678,89 @@ TEST(SelfPlay, AdjudicatesALongRunOfDecisiveScores)
                  {"1k1r3r/ppp2q2/8/8/8/8/PPP5/1K6 w - - 0 1", 0}};  // Black
     for (const Case& c : cases) {
         std::vector<TrainRecord> game;
-        EXPECT_EQ(selfplay_game(block.td, c.fen, 1, o, &game), c.result) << c.fen;
+        EXPECT_EQ(selfplay_game(c.fen, 1, o, &game), c.result) << c.fen;
         EXPECT_LE(game.size(), size_t(o.resign_plies)) << c.fen;  // over after the run, not by mate
     }
+}
+
+// Each side of a game between two configurations searches with its own: the
+// score kept for a position is the one its side's configuration finds there
+// from empty tables.
+TEST(SelfPlay, EachSideSearchesWithItsOwnConfiguration)
+{
+    engine_ready();
+    EngineConfig hce, net;
+    ASSERT_TRUE(engine_config_load(&hce, "hce"));
+    ASSERT_TRUE(engine_config_load(&net, "embedded"));
+    const EngineConfig* sides[2] = {&net, &hce};
+    SelfPlayOptions o;
+    o.nodes = 300;
+    o.random_plies = 0;
+    std::vector<TrainRecord> game;
+    const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+    ASSERT_GE(selfplay_game(start, 1, o, &game, sides), 0);
+    ASSERT_GE(game.size(), 8u);
+    int differs = 0;
+    for (size_t i = 0; i < 8; i++) {
+        Position pos;
+        pos.owner = nullptr;
+        train_record_to_position(&game[i], &pos);
+        char fen[FEN_BUFFER_SIZE];
+        position_to_fen(&pos, fen, 1);
+        ASSERT_EQ(position_from_fen(&game_data->pos, fen), 0);
+        const int mover = pos.side_to_move;
+        int own, other;
+        engine_config_use(sides[mover]);
+        engine_search_forget();
+        engine_search(300, 0.0f, &own);
+        ASSERT_EQ(position_from_fen(&game_data->pos, fen), 0);
+        engine_config_use(sides[mover ^ 1]);
+        engine_search_forget();
+        engine_search(300, 0.0f, &other);
+        EXPECT_EQ(own, game[i].score) << fen;
+        differs += other != own;
+    }
+    EXPECT_GE(differs, 4);  // the two evaluations do not agree by chance
+    engine_config_use(&net);
+}
+
+TEST(Match, EloAndErrorBarFromThePairs)
+{
+    struct Case {
+        int per_points[5];  // pairs by A's half points
+        double score, elo;
+    } cases[] = {
+        {{0, 0, 100, 0, 0}, 0.5, 0.0},
+        {{0, 0, 50, 0, 50}, 0.75, 400 * std::log10(3.0)},  // 3 : 1 odds
+        {{50, 0, 50, 0, 0}, 0.25, -400 * std::log10(3.0)},
+        {{0, 0, 0, 0, 10}, 1.0, 2400.0},  // capped, not infinite
+    };
+    for (const Case& c : cases) {
+        MatchTally t;
+        const int results[5][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 2}};
+        for (int k = 0; k < 5; k++)
+            for (int n = 0; n < c.per_points[k]; n++)
+                match_add_pair(&t, results[k][0], results[k][1]);
+        MatchResult r = match_result(t);
+        EXPECT_NEAR(r.score, c.score, 1e-9);
+        EXPECT_NEAR(r.elo, c.elo, 0.01);
+        EXPECT_EQ(t.wins + t.draws + t.losses, 2 * t.pairs);
+    }
+    // Identical pairs have no spread; four times the pairs halve the bar.
+    MatchTally even, small, large;
+    for (int n = 0; n < 100; n++)
+        match_add_pair(&even, 1, 1);
+    EXPECT_EQ(match_result(even).elo_error, 0.0);
+    for (int n = 0; n < 400; n++) {
+        const int points = n % 4;  // pairs of 0, 1, 2 and 3 half points
+        if (n < 100)
+            match_add_pair(&small, points / 2, points - points / 2);
+        match_add_pair(&large, points / 2, points - points / 2);
+    }
+    // 100 pairs: score 0.375, standard deviation of a pair's score
+    // sqrt(0.078125), so 0.375 +- 0.0548 spans -130.8 to -49.1 Elo.
+    EXPECT_NEAR(match_result(small).elo_error, 40.83, 0.05);
+    EXPECT_NEAR(match_result(large).elo_error, match_result(small).elo_error / 2, 0.5);
 }
 
 }  // namespace
