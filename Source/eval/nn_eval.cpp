@@ -21,67 +21,103 @@
 #define NN_FUSED 1
 #endif
 
-#ifndef NN_FUSED
-// b on a 16-byte boundary lets each multiply take it straight from memory.
-template <bool AlignedB>
+// The four lane totals of a . b[h] for H heads over the same a, in one pass
+// so that the heads' separate chains of adds overlap: lane j sums the products
+// at k + j (and, in blocks of 8, a second set of lanes those at k + 4 + j,
+// added at the end).
+#ifdef NN_FUSED
+template <int H>
+static inline void lane_sums(const float* a, const float* const* b, int n, __m128* out)
+{
+    if (n % 8 == 0) {
+        __m256 acc[H];
+        for (int h = 0; h < H; h++)
+            acc[h] = _mm256_setzero_ps();
+        for (int k = 0; k < n; k += 8) {
+            __m256 x = _mm256_loadu_ps(a + k);
+            for (int h = 0; h < H; h++)
+                acc[h] = _mm256_fmadd_ps(x, _mm256_loadu_ps(b[h] + k), acc[h]);
+        }
+        for (int h = 0; h < H; h++)
+            out[h] = _mm_add_ps(_mm256_castps256_ps128(acc[h]), _mm256_extractf128_ps(acc[h], 1));
+        return;
+    }
+    for (int h = 0; h < H; h++)
+        out[h] = _mm_setzero_ps();
+    for (int k = 0; k < n; k += 4) {
+        __m128 x = _mm_loadu_ps(a + k);
+        for (int h = 0; h < H; h++)
+            out[h] = _mm_fmadd_ps(x, _mm_loadu_ps(b[h] + k), out[h]);
+    }
+}
+#else
+// Weights on 16-byte boundaries let each multiply take them straight from memory.
+template <bool Aligned>
 static inline __m128 load_b(const float* p)
 {
-    return AlignedB ? _mm_load_ps(p) : _mm_loadu_ps(p);
+    return Aligned ? _mm_load_ps(p) : _mm_loadu_ps(p);
 }
 
-template <bool AlignedB>
-static inline __m128 sse_lane_sums(const float* a, const float* b, int n)
+template <int H, bool Aligned>
+static inline void sse_lane_sums(const float* a, const float* const* b, int n, __m128* out)
 {
     if (n % 8 == 0) {
-        __m128 lo = _mm_setzero_ps(), hi = _mm_setzero_ps();
+        __m128 lo[H], hi[H];
+        for (int h = 0; h < H; h++)
+            lo[h] = hi[h] = _mm_setzero_ps();
         for (int k = 0; k < n; k += 8) {
-            lo = _mm_add_ps(lo, _mm_mul_ps(_mm_loadu_ps(a + k), load_b<AlignedB>(b + k)));
-            hi = _mm_add_ps(hi, _mm_mul_ps(_mm_loadu_ps(a + k + 4), load_b<AlignedB>(b + k + 4)));
+            __m128 x = _mm_loadu_ps(a + k), y = _mm_loadu_ps(a + k + 4);
+            for (int h = 0; h < H; h++) {
+                lo[h] = _mm_add_ps(lo[h], _mm_mul_ps(x, load_b<Aligned>(b[h] + k)));
+                hi[h] = _mm_add_ps(hi[h], _mm_mul_ps(y, load_b<Aligned>(b[h] + k + 4)));
+            }
         }
-        return _mm_add_ps(lo, hi);
+        for (int h = 0; h < H; h++)
+            out[h] = _mm_add_ps(lo[h], hi[h]);
+        return;
     }
-    __m128 s = _mm_setzero_ps();
-    for (int k = 0; k < n; k += 4)
-        s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(a + k), load_b<AlignedB>(b + k)));
-    return s;
+    for (int h = 0; h < H; h++)
+        out[h] = _mm_setzero_ps();
+    for (int k = 0; k < n; k += 4) {
+        __m128 x = _mm_loadu_ps(a + k);
+        for (int h = 0; h < H; h++)
+            out[h] = _mm_add_ps(out[h], _mm_mul_ps(x, load_b<Aligned>(b[h] + k)));
+    }
 }
-#endif
 
-// The four lane totals of a . b: lane j sums the products at k + j (and, in
-// blocks of 8, a second set of lanes those at k + 4 + j, added at the end).
-static inline __m128 lane_sums(const float* a, const float* b, int n)
+template <int H>
+static inline void lane_sums(const float* a, const float* const* b, int n, __m128* out)
 {
-#ifdef NN_FUSED
-    if (n % 8 == 0) {
-        __m256 acc = _mm256_setzero_ps();
-        for (int k = 0; k < n; k += 8)
-            acc = _mm256_fmadd_ps(_mm256_loadu_ps(a + k), _mm256_loadu_ps(b + k), acc);
-        return _mm_add_ps(_mm256_castps256_ps128(acc), _mm256_extractf128_ps(acc, 1));
-    }
-    __m128 s = _mm_setzero_ps();
-    for (int k = 0; k < n; k += 4)
-        s = _mm_fmadd_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k), s);
-    return s;
-#else
-    if ((reinterpret_cast<uintptr_t>(b) & 15) == 0)
-        return sse_lane_sums<true>(a, b, n);
-    return sse_lane_sums<false>(a, b, n);
-#endif
+    uintptr_t addresses = 0;
+    for (int h = 0; h < H; h++)
+        addresses |= reinterpret_cast<uintptr_t>(b[h]);
+    if ((addresses & 15) == 0)
+        sse_lane_sums<H, true>(a, b, n, out);
+    else
+        sse_lane_sums<H, false>(a, b, n, out);
 }
+#endif
 
-float dot_f32(const float* a, const float* b, int n)
+static float lanes_in_order(__m128 v)
 {
     float s[4];
-    _mm_storeu_ps(s, lane_sums(a, b, n));
+    _mm_storeu_ps(s, v);
     return ((s[0] + s[1]) + s[2]) + s[3];
 }
 
 // Head 0 of a one-layer network adds its lane totals the other way round.
-static float dot_head0(const float* a, const float* b, int n)
+static float lanes_head0(__m128 v, int n)
 {
     float s[4];
-    _mm_storeu_ps(s, lane_sums(a, b, n));
+    _mm_storeu_ps(s, v);
     return n % 8 == 0 ? ((s[2] + s[3]) + s[1]) + s[0] : ((s[0] + s[1]) + s[2]) + s[3];
+}
+
+float dot_f32(const float* a, const float* b, int n)
+{
+    __m128 v;
+    lane_sums<1>(a, &b, n, &v);
+    return lanes_in_order(v);
 }
 
 static inline float leaky(float x)
@@ -325,8 +361,11 @@ static float network_output(NetWork* nw, const Position* pos)
     int material = pos->non_pawn_material[WHITE] + pos->non_pawn_material[BLACK];
     if (material == 0)
         return dot_f32(in, heads + 2 * width, width);
-    float o0 = h2 > 3 ? dot_f32(in, heads, width) : dot_head0(in, heads, width);
-    float o1 = dot_f32(in, heads + width, width);
+    const float* rows[2] = {heads, heads + width};
+    __m128 v[2];
+    lane_sums<2>(in, rows, width, v);
+    float o0 = h2 > 3 ? lanes_in_order(v[0]) : lanes_head0(v[0], width);
+    float o1 = lanes_in_order(v[1]);
     float phase = float(std::fmin(1.0, 0.016 * material));
     return float(double(o0 * phase) + double(o1) * (1.0 - double(phase)));
 }
