@@ -45,17 +45,20 @@ float lane_rule(const std::vector<float>& a, const std::vector<float>& b)
 TEST(NnArith, DotProductFollowsTheLaneOrder)
 {
     // Magnitudes far apart, so that another order of additions rounds differently.
-    for (int n : {4, 8, 12, 16, 20, 640, 644, 768}) {
-        std::vector<float> a(n), b(n);
-        unsigned x = 12345;
-        for (int i = 0; i < n; i++) {
-            x = x * 1103515245u + 12345u;
-            a[i] = float(int(x >> 16 & 0x7FFF) - 16384) * (i % 3 == 0 ? 1e4f : 1e-3f);
-            x = x * 1103515245u + 12345u;
-            b[i] = float(int(x >> 16 & 0x7FFF) - 16384) * 1e-4f;
+    // The weights also start off 16-byte alignment, where aligned loads cannot be used.
+    for (int offset : {0, 1, 2, 3})
+        for (int n : {4, 8, 12, 16, 20, 640, 644, 768}) {
+            std::vector<float> a(n), store(n + offset);
+            unsigned x = 12345;
+            for (int i = 0; i < n; i++) {
+                x = x * 1103515245u + 12345u;
+                a[i] = float(int(x >> 16 & 0x7FFF) - 16384) * (i % 3 == 0 ? 1e4f : 1e-3f);
+                x = x * 1103515245u + 12345u;
+                store[offset + i] = float(int(x >> 16 & 0x7FFF) - 16384) * 1e-4f;
+            }
+            std::vector<float> b(store.begin() + offset, store.end());
+            EXPECT_EQ(dot_f32(a.data(), store.data() + offset, n), lane_rule(a, b)) << n << " offset " << offset;
         }
-        EXPECT_EQ(dot_f32(a.data(), b.data(), n), lane_rule(a, b)) << n;
-    }
 }
 
 TEST(NnArith, LaneTotalsAreAddedLeftToRight)
