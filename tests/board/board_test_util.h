@@ -12,6 +12,7 @@
 #include "board/movegen.h"
 #include "search/thread_data.h"
 #include "search/zobrist.h"
+#include "support/move_lists.h"
 #include "support/perft_file.h"
 
 inline void board_test_init()
@@ -51,27 +52,6 @@ inline std::string coord(Move m)
     if (f && (square_rank(move_from(m)) == 1 || square_rank(move_from(m)) == 6))
         s += promo[f == FLAG_Q_OR_KINGSIDE ? 0 : f == FLAG_N_OR_QUEENSIDE ? 1 : f == FLAG_B ? 2 : 3];
     return s;
-}
-
-// Pseudo-legal moves of the side to move, in generation order. A local list,
-// as at game level, where the owner's ply can pass the search stack.
-inline std::vector<MoveRecord> generated(Position* pos)
-{
-    MoveRecord list[MAX_MOVES_PER_PLY];
-    gen_moves_into(pos, list);
-    std::vector<MoveRecord> out;
-    for (MoveRecord* r = list; r->move != MOVE_LIST_END; r++)
-        out.push_back(*r);
-    return out;
-}
-
-inline std::vector<Move> legal_moves(Position* pos)
-{
-    std::vector<Move> out;
-    for (const MoveRecord& r : generated(pos))
-        if (is_legal(pos, pos->side_to_move, r.move))
-            out.push_back(r.move);
-    return out;
 }
 
 // The legal move with this coordinate text (castling by the king's destination).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "support/move_lists.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "nn_test_support.h"
@@ -23,12 +24,7 @@ std::vector<std::vector<Move>> random_games(ThreadData* td, int games, int lengt
         set_fen(td, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
         std::vector<Move> line;
         for (int i = 0; i < length; i++) {
-            MoveRecord list[MAX_MOVES_PER_PLY];
-            MoveRecord* end = gen_moves_into(&td->pos, list);
-            std::vector<Move> legal;
-            for (MoveRecord* m = list; m < end; m++)
-                if (is_legal(&td->pos, td->pos.side_to_move, m->move))
-                    legal.push_back(m->move);
+            std::vector<Move> legal = legal_moves(&td->pos);
             if (legal.empty())
                 break;
             seed = seed * 1103515245u + 12345u;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/move_lists.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/eval_cache.h"
@@ -176,12 +177,7 @@ TEST_F(NnEval, IncrementalFirstLayerMatchesAFullRefresh)
             reused += could_reuse;
             positions++;
             // A random legal move.
-            MoveRecord list[MAX_MOVES_PER_PLY];
-            MoveRecord* end = gen_moves_into(&td->pos, list);
-            std::vector<Move> legal;
-            for (MoveRecord* m = list; m < end; m++)
-                if (is_legal(&td->pos, td->pos.side_to_move, m->move))
-                    legal.push_back(m->move);
+            std::vector<Move> legal = legal_moves(&td->pos);
             if (legal.empty())
                 break;
             seed = seed * 1103515245u + 12345u;

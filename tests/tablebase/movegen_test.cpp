@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "support/move_lists.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "tablebase/tb_position.h"
@@ -201,14 +202,11 @@ TEST_F(ProberMoves, LegalMovesEqualTheEngines)
         Position* engine = engine_position(fen);
         ASSERT_NE(engine, nullptr) << fen;
         std::set<MoveKey> engine_moves, prober_moves;
-        MoveRecord list[MAX_MOVES_PER_PLY];
-        MoveRecord* end = gen_moves_into(engine, list);
-        for (MoveRecord* r = list; r < end; r++)
-            if (is_legal(engine, engine->side_to_move, r->move)) {
-                int to = move_to(r->move), from = move_from(r->move);
-                bool promotes = (engine->board[from] & 7) == PAWN && (to < 8 || to >= 56);
-                engine_moves.insert({from, to, promotes ? promotion_type(move_flags(r->move)) : 0});
-            }
+        for (Move m : legal_moves(engine)) {
+            int to = move_to(m), from = move_from(m);
+            bool promotes = (engine->board[from] & 7) == PAWN && (to < 8 || to >= 56);
+            engine_moves.insert({from, to, promotes ? promotion_type(move_flags(m)) : 0});
+        }
         TbPosition pos = tb_from_fen(fen);
         with_ep += pos.ep != 0;
         static const int promotion_types[5] = {0, QUEEN, ROOK, BISHOP, KNIGHT};
