@@ -28,11 +28,11 @@ void train_net_init(TrainNet* t, int hidden1, uint32_t seed)
     t->net = Network{};
     t->net.format = 1;
     t->net.kind = 537;
-    t->net.inputs = 1792;
+    t->net.inputs = TRAIN_FILE_INPUTS;
     t->net.extra_inputs = 32;
     t->net.outputs = 5;
     t->net.hidden1 = hidden1;
-    t->block.assign(size_t(nn_weight_count(1792, 32, hidden1, 0, 5)), 0.0f);
+    t->block.clear();
     bind_sections(t);
     // About 36 inputs are active: first-layer sums start near unit size.
     std::mt19937 rng(seed);
@@ -41,6 +41,32 @@ void train_net_init(TrainNet* t, int hidden1, uint32_t seed)
         t->net.W1[i] = first(rng);
     for (int i = 0; i < 3 * hidden1; i++)
         t->net.W2[i] = heads(rng);
+}
+
+// Copies the weights of a into b, which has other first-layer rows: rows
+// maps each row of a to its row in b (or -1), the rest follows the first layer.
+static void copy_weights(const TrainNet* a, TrainNet* b, int (*rows)(int))
+{
+    const int h1 = a->net.hidden1;
+    for (int f = 0; f < a->net.inputs + a->net.extra_inputs; f++)
+        if (rows(f) >= 0)
+            std::memcpy(b->net.W1 + int64_t(rows(f)) * h1, a->net.W1 + int64_t(f) * h1, size_t(h1) * sizeof(float));
+    std::copy(static_cast<const float*>(a->net.W2), a->block.data() + a->block.size(), b->net.W2);
+}
+
+void train_net_add_shared_rows(TrainNet* t)
+{
+    if (train_net_has_shared_rows(t))
+        return;
+    TrainNet wide;
+    wide.net = t->net;
+    wide.net.inputs = TRAIN_FILE_INPUTS + TRAIN_BUCKET_INPUTS;
+    bind_sections(&wide);
+    std::fill(wide.block.begin(), wide.block.end(), 0.0f);
+    copy_weights(t, &wide, [](int f) { return f < TRAIN_FILE_INPUTS ? f : f + TRAIN_BUCKET_INPUTS; });
+    t->net = wide.net;
+    t->block.swap(wide.block);
+    bind_sections(t);
 }
 
 bool train_net_load(TrainNet* t, const char* path)
@@ -69,7 +95,23 @@ bool train_net_load(TrainNet* t, const char* path)
 
 bool train_net_save(const TrainNet* t, const char* path)
 {
-    return nn_write_file(&t->net, path);
+    if (!train_net_has_shared_rows(t))
+        return nn_write_file(&t->net, path);
+    TrainNet file;
+    file.net = t->net;
+    file.net.inputs = TRAIN_FILE_INPUTS;
+    bind_sections(&file);
+    copy_weights(t, &file, [](int f) {
+        return f < TRAIN_FILE_INPUTS ? f : f < TRAIN_FILE_INPUTS + TRAIN_BUCKET_INPUTS ? -1 : f - TRAIN_BUCKET_INPUTS;
+    });
+    const int h1 = t->net.hidden1;
+    for (int f = 0; f < TRAIN_FILE_INPUTS; f++) {
+        float* row = file.net.W1 + int64_t(f) * h1;
+        const float* shared = t->net.W1 + int64_t(TRAIN_FILE_INPUTS + f % TRAIN_BUCKET_INPUTS) * h1;
+        for (int k = 0; k < h1; k++)
+            row[k] = std::clamp(row[k] + shared[k], -TRAIN_WEIGHT_LIMIT, TRAIN_WEIGHT_LIMIT);
+    }
+    return nn_write_file(&file.net, path);
 }
 
 void train_net_use_encoding(const TrainNet* t)
@@ -82,7 +124,12 @@ void train_net_use_encoding(const TrainNet* t)
 void train_sample_from(const Position* pos, float score_cp, float result, float score_weight, TrainSample* s)
 {
     int16_t bucket;
-    s->count = int16_t(nn_encode(pos, s->features, &bucket));
+    int n = nn_encode(pos, s->features, &bucket);
+    if (network.inputs == TRAIN_FILE_INPUTS + TRAIN_BUCKET_INPUTS)
+        for (int i = 0, men = n; i < men; i++)
+            if (s->features[i] < TRAIN_FILE_INPUTS)
+                s->features[n++] = int16_t(TRAIN_FILE_INPUTS + s->features[i] % TRAIN_BUCKET_INPUTS);
+    s->count = int16_t(n);
     int material = pos->non_pawn_material[WHITE] + pos->non_pawn_material[BLACK];
     s->pawn_ending = material == 0;
     s->phase = float(std::fmin(1.0, 0.016 * material));

@@ -18,7 +18,15 @@ constexpr float TRAIN_WEIGHT_LIMIT = 6.55f;
 constexpr float TRAIN_LEAK = 0.0625f;
 // Units whose gradient the backward pass holds at once.
 constexpr int TRAIN_UNIT_BLOCK = 128;
+// Inputs of one king-placement bucket (both sides' men), and of the file.
+constexpr int TRAIN_BUCKET_INPUTS = 896;
+constexpr int TRAIN_FILE_INPUTS = 1792;
 
+// While training, a network can have shared rows: one per man and square,
+// reached by that input in either bucket, so that what one bucket learns of
+// a man on a square also moves the other. Such a network has 2688 inputs
+// (the extra inputs follow them); it is written with every shared row added
+// into the two bucket rows it stands for, as a file of 1792 inputs.
 struct TrainNet {
     std::vector<float> block;
     Network net;  // sizes, and the section pointers into block
@@ -27,16 +35,24 @@ struct TrainNet {
 // A one-layer network of the built-in kind (537) with hidden1 units, drawn
 // from seed: small first-layer weights, heads 0-2 around zero.
 void train_net_init(TrainNet* t, int hidden1, uint32_t seed);
+// Gives a network without shared rows zero shared rows.
+void train_net_add_shared_rows(TrainNet* t);
+inline bool train_net_has_shared_rows(const TrainNet* t)
+{
+    return t->net.inputs == TRAIN_FILE_INPUTS + TRAIN_BUCKET_INPUTS;
+}
 // Reads a network file with the engine's loader; false when it cannot, or
 // when it is not a one-layer network of kind 536 or more.
 bool train_net_load(TrainNet* t, const char* path);
+// Writes the network (its shared rows added into the bucket rows).
 bool train_net_save(const TrainNet* t, const char* path);
-// Makes the engine's encoder produce the inputs of this network's kind.
+// Makes the engine's encoder produce the inputs of this network's kind,
+// and the samples made from now on reach its shared rows, if it has them.
 void train_net_use_encoding(const TrainNet* t);
 
 // A position as the network sees it, with the probability it should give.
 struct TrainSample {
-    int16_t features[NN_MAX_FEATURES];
+    int16_t features[2 * NN_MAX_FEATURES];  // with the shared rows' inputs
     int16_t count;
     bool pawn_ending;  // head 2 alone
     float phase;       // weight of head 0 (head 1 gets the rest)

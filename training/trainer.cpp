@@ -1,7 +1,8 @@
 // Trains the evaluation network on self-play data files and writes it in the
 // engine's network format after every epoch.
 //   trainer [-o FILE] [-init FILE] [-epochs N] [-threads N] [-batch N]
-//           [-lr X] [-lr-decay X] [-score-weight X] [-validation X] [-seed N] DATA...
+//           [-lr X] [-lr-decay X] [-score-weight X] [-validation X] [-seed N]
+//           [-shared 0|1] DATA...
 // The validation set is the tail of the data (from a game start on), so no
 // game has positions on both sides.
 #include <algorithm>
@@ -24,6 +25,7 @@ struct Arguments {
     float lr_decay = 0.85f;
     float validation = 0.05f;
     uint32_t seed = 1;
+    bool shared = false;
     TrainOptions train;
     std::vector<const char*> data;
 };
@@ -61,6 +63,8 @@ static bool parse_arguments(int argc, char** argv, Arguments* a)
             a->validation = float(std::atof(v));
         else if (arg == "-seed")
             a->seed = uint32_t(std::strtoul(v, nullptr, 10));
+        else if (arg == "-shared")
+            a->shared = std::atoi(v) != 0;
         else
             return false;
     }
@@ -85,7 +89,8 @@ int main(int argc, char** argv)
     if (!parse_arguments(argc, argv, &a)) {
         std::fprintf(stderr,
                      "usage: trainer [-o FILE] [-init FILE] [-epochs N] [-threads N] [-batch N] [-lr X]\n"
-                     "               [-lr-decay X] [-score-weight X] [-validation X] [-seed N] DATA...\n");
+                     "               [-lr-decay X] [-score-weight X] [-validation X] [-seed N]\n"
+                     "               [-shared 0|1] DATA...\n");
         return 2;
     }
     training_engine_init();
@@ -102,6 +107,8 @@ int main(int argc, char** argv)
     } else {
         train_net_init(&net, 640, a.seed);
     }
+    if (a.shared)
+        train_net_add_shared_rows(&net);
     train_net_use_encoding(&net);
 
     const int64_t split = validation_start(data, a.validation);

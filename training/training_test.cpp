@@ -500,6 +500,53 @@ TEST(TrainForward, EqualsTheEnginesEvaluationWithTheBuiltInNetwork)
     EXPECT_GT(spread, 50.0);
 }
 
+TEST(TrainForward, SharedRowsAreFoldedIntoTheFileTheyWrite)
+{
+    engine_ready();
+    TrainNet shared;
+    train_net_init(&shared, 16, 3);
+    train_net_add_shared_rows(&shared);
+    const int h1 = 16;
+    for (int64_t i = int64_t(TRAIN_FILE_INPUTS) * h1; i < int64_t(TRAIN_FILE_INPUTS + TRAIN_BUCKET_INPUTS) * h1; i++)
+        shared.net.W1[i] = float((i * 7919) % 101 - 50) * 0.004f;
+    for (int i = 0; i < 3 * h1; i++)
+        shared.net.W2[i] *= 8;
+    TempDir dir;
+    std::string path = dir.file("shared.nn");
+    ASSERT_TRUE(train_net_save(&shared, path.c_str()));
+    TrainNet file;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(train_net_load(&file, path.c_str()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(file.net.inputs, TRAIN_FILE_INPUTS);
+
+    std::vector<Position> positions = thinned_positions(300, false);
+    std::vector<float> acc(h1);
+    int both_buckets[2] = {0, 0}, moved = 0;
+    for (const Position& pos : positions) {
+        TrainSample a, b;
+        train_net_use_encoding(&shared);
+        train_sample_from(&pos, 0, 0, 1, &a);
+        float with_shared = train_net_output(&shared, &a, acc.data());
+        train_net_use_encoding(&file);
+        train_sample_from(&pos, 0, 0, 1, &b);
+        float folded = train_net_output(&file, &b, acc.data());
+        int16_t f[NN_MAX_FEATURES], bucket;
+        int n = nn_encode(&pos, f, &bucket);
+        ASSERT_EQ(b.count, n);
+        ASSERT_EQ(a.count, n + n - 5);  // a shared input for every man, none for the material inputs
+        both_buckets[bucket]++;
+        EXPECT_NEAR(with_shared, folded, 0.002) << fen_of(&pos, false);
+        // The shared rows count: without their inputs the output is another one.
+        TrainSample c = a;
+        c.count = int16_t(n);
+        moved += std::fabs(train_net_output(&shared, &c, acc.data()) - with_shared) > 0.01;
+    }
+    EXPECT_GT(both_buckets[0], 20);
+    EXPECT_GT(both_buckets[1], 20);
+    EXPECT_GT(moved, 250);
+}
+
 // ------------------------------------------------------------------ training
 
 TEST(TrainLoop, LossFallsAndThreadsShareTheWorkWithoutChangingIt)
