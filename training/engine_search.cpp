@@ -1,5 +1,6 @@
 #include "engine_search.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -82,11 +83,35 @@ bool network_would_evaluate(const Position* pos)
     return yes;
 }
 
+// The table with the lines of a "params.txt" file applied, as the engine
+// applies them at start-up; the built-in table stays in place.
+static bool params_from_file(const char* path, std::vector<EvalParam>* out)
+{
+    FILE* f = std::fopen(path, "r");
+    if (!f) {
+        std::fprintf(stderr, "can't open %s\n", path);
+        return false;
+    }
+    const std::vector<EvalParam> builtin(eval_params, eval_params + eval_param_count);
+    char line[256], name[64];
+    int mg, eg;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, " fset(\"%63[^\"]\", %d, %d)", name, &mg, &eg) == 3)
+            fset(name, mg, eg);
+    std::fclose(f);
+    out->assign(eval_params, eval_params + eval_param_count);
+    std::copy(builtin.begin(), builtin.end(), eval_params);
+    return true;
+}
+
 bool engine_config_load(EngineConfig* c, const char* name)
 {
     *c = EngineConfig{};
+    c->params.assign(eval_params, eval_params + eval_param_count);
     if (std::strcmp(name, "hce") == 0)
         return true;
+    if (std::strncmp(name, "hce:", 4) == 0)
+        return params_from_file(name + 4, &c->params);
     // A block that a configuration holds must outlive the next load.
     static bool held = false;
     if (held)
@@ -109,4 +134,10 @@ void engine_config_use(const EngineConfig* c)
     engine_state.Use_NN_eval = c->use_network;
     if (c->use_network)
         network = c->net;
+    if (!std::equal(c->params.begin(), c->params.end(), eval_params, [](const EvalParam& a, const EvalParam& b) {
+            return a.packed == b.packed && a.mg == b.mg && a.eg == b.eg;
+        })) {
+        std::copy(c->params.begin(), c->params.end(), eval_params);
+        pawn_hash_clear_all();  // pawn scores hold piece-square values
+    }
 }

@@ -3,8 +3,10 @@
 // it, with the evaluation's noise and the tablebases off.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "board/position.h"
+#include "eval/eval_params.h"
 #include "eval/network.h"
 
 // Tables, the game block, a transposition table of hash_mb and the built-in
@@ -23,12 +25,14 @@ Move engine_search(uint64_t nodes, float seconds, int* score);
 // network is on (the engine's own choice, whatever evaluation is in use).
 bool network_would_evaluate(const Position* pos);
 
-// An evaluation the engine can play with: the hand-crafted one ("hce"), the
+// An evaluation the engine can play with: the hand-crafted one ("hce", or
+// "hce:FILE" with the parameters of a file in "params.txt" form), the
 // built-in network ("embedded") or a network file, loaded once and switched
 // to for each move, so that two configurations can meet in one process.
 struct EngineConfig {
     uint8_t use_network;
     Network net;
+    std::vector<EvalParam> params;  // the hand-crafted evaluation's table
 };
 
 // Loads the configuration named; false (with a message) when the file is no

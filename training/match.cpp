@@ -5,7 +5,8 @@
 // Elo difference of A over B and its 95% error bar.
 //   match -a CONFIG -b CONFIG [-pairs N] [-workers N] [-nodes N] [-time SECONDS]
 //         [-seed N] [-openings FILE] [-random-plies N] [-hash MB]
-// CONFIG: "hce" (hand-crafted evaluation), "embedded" or a network file.
+// CONFIG: "hce" (hand-crafted evaluation), "hce:FILE" (with the parameters of
+// a file in "params.txt" form), "embedded" or a network file.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: match -a CONFIG -b CONFIG [-pairs N] [-workers N] [-nodes N]\n"
                              "             [-time SECONDS] [-seed N] [-openings FILE] [-random-plies N]\n"
                              "             [-hash MB]\n"
-                             "CONFIG: hce, embedded or a network file\n");
+                             "CONFIG: hce, hce:FILE (params.txt form), embedded or a network file\n");
         return 2;
     }
     std::vector<std::string> openings = selfplay_openings(a.openings.c_str());

@@ -771,6 +771,39 @@ TEST(SelfPlay, EachSideSearchesWithItsOwnConfiguration)
     engine_config_use(&net);
 }
 
+// A configuration with its own parameter file evaluates with those values,
+// and switching back restores the built-in ones (the pawn scores included).
+TEST(SelfPlay, ParameterFileConfigurationsKeepTheirOwnValues)
+{
+    engine_ready();
+    TempDir dir;
+    std::string path = dir.file("params.txt");
+    {
+        std::ofstream out(path);
+        out << "fset(\"mtl_pawn\", 100, 100);\n";  // the first record, then the second
+        out << "fset(\"mtl_knight\", 600, 600);\n";
+    }
+    EngineConfig plain, custom;
+    ASSERT_TRUE(engine_config_load(&plain, "hce"));
+    ASSERT_TRUE(engine_config_load(&custom, ("hce:" + path).c_str()));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(engine_config_load(&custom, "hce:/no/such/file"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't open"), std::string::npos);
+    ASSERT_TRUE(engine_config_load(&custom, ("hce:" + path).c_str()));
+    EXPECT_EQ(score_mg(mtl_knight->packed), score_mg(plain.params[1].packed));  // the table in use is untouched
+    auto score = [](const EngineConfig* c) {
+        engine_config_use(c);
+        engine_search_forget();
+        EXPECT_EQ(position_from_fen(&game_data->pos, "4k3/pppp4/8/8/8/8/PPPP4/1N2K3 w - - 0 1"), 0);
+        int s;
+        engine_search(500, 0.0f, &s);
+        return s;
+    };
+    const int before = score(&plain), with_file = score(&custom), after = score(&plain);
+    EXPECT_GT(with_file, before + 150);  // a knight worth far more
+    EXPECT_EQ(after, before);
+}
+
 TEST(Match, EloAndErrorBarFromThePairs)
 {
     struct Case {
