@@ -3,7 +3,11 @@
 // sigmoid(score / K), to the game results, by full-batch Adam on the linear
 // piece-square model, measured again from the evaluation after every round.
 //   pst_tuner [-rounds N] [-steps N] [-threads N] [-rate X] [-validation X]
-//             [-o params.txt] [-rows FILE] DATA...
+//             [-l2 X] [-min-uses N] [-o params.txt] [-rows FILE] DATA...
+// Adam moves every entry at about the same rate whatever its share of the
+// positions, so rarely used entries would wander off on noise: a penalty of
+// l2 per squared centipawn away from the built-in value holds each entry
+// back, and entries used in fewer than min-uses positions keep their value.
 // Writes every parameter in "params.txt" form (the engine reads that file at
 // start-up) and the 13 tables as rows for the built-in value table.
 #include <algorithm>
@@ -20,6 +24,8 @@
 struct Arguments {
     int rounds = 3, steps = 300, threads = 8;
     float rate = 1.0f, validation = 0.05f;
+    double l2 = 1e-8;
+    int min_uses = 500;
     const char* params = "params.txt";
     const char* rows = "pst_rows.txt";
     std::vector<const char*> data;
@@ -46,6 +52,10 @@ static bool parse_arguments(int argc, char** argv, Arguments* a)
             a->rate = float(std::atof(v));
         else if (arg == "-validation")
             a->validation = float(std::atof(v));
+        else if (arg == "-l2")
+            a->l2 = std::atof(v);
+        else if (arg == "-min-uses")
+            a->min_uses = std::atoi(v);
         else if (arg == "-o")
             a->params = v;
         else if (arg == "-rows")
@@ -53,7 +63,7 @@ static bool parse_arguments(int argc, char** argv, Arguments* a)
         else
             return false;
     }
-    return !a->data.empty() && a->threads >= 1 && a->validation >= 0 && a->validation < 1;
+    return !a->data.empty() && a->threads >= 1 && a->validation >= 0 && a->validation < 1 && a->l2 >= 0;
 }
 
 static double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
@@ -137,7 +147,7 @@ static bool write_rows(const char* path)
             std::fprintf(f, "   ");
             for (int file = 0; file < 8; file++) {
                 const EvalParam* p = pst_tables[t][rank * 8 + file];
-                std::fprintf(f, " {%4d, %4d},", score_mg(p->packed), score_eg(p->packed));
+                std::fprintf(f, " {%4d,%4d},", score_mg(p->packed), score_eg(p->packed));
             }
             std::fprintf(f, "  // rank %d\n", rank + 1);
         }
@@ -150,7 +160,7 @@ int main(int argc, char** argv)
     Arguments a;
     if (!parse_arguments(argc, argv, &a)) {
         std::fprintf(stderr, "usage: pst_tuner [-rounds N] [-steps N] [-threads N] [-rate X] [-validation X]\n"
-                             "                 [-o params.txt] [-rows FILE] DATA...\n");
+                             "                 [-l2 X] [-min-uses N] [-o params.txt] [-rows FILE] DATA...\n");
         return 2;
     }
     if (FILE* f = std::fopen("params.txt", "r")) {
@@ -167,6 +177,12 @@ int main(int argc, char** argv)
     PstModel m;
     double k = 0;
     const int entries = PST_TABLES * 64;
+    // The built-in values, which the penalty measures from.
+    std::vector<float> builtin(2 * size_t(entries));
+    for (int e = 0; e < entries; e++) {
+        builtin[2 * size_t(e)] = float(score_mg(pst_tables[e / 64][e % 64]->packed));
+        builtin[2 * size_t(e) + 1] = float(score_eg(pst_tables[e / 64][e % 64]->packed));
+    }
     for (int round = 1; round <= a.rounds; round++) {
         pst_model_build(&m, data, a.threads);
         // The tail of the positions (whole games, as the records come) is held out.
@@ -179,11 +195,21 @@ int main(int argc, char** argv)
         }
         std::printf("round %d: loss %.6f, held out %.6f\n", round, model_loss(m, 0, train, k, delta, nullptr, a.threads),
                     model_loss(m, train, n, k, delta, nullptr, a.threads));
+        // Positions of the training part that use each entry.
+        std::vector<int> uses(size_t(entries), 0);
+        for (size_t i = 0; i < train; i++)
+            for (uint32_t u = m.positions[i].first; u < m.positions[i].first + m.positions[i].count; u++)
+                uses[m.uses[u].entry]++;
         std::vector<double> mom(delta.size(), 0.0), var(delta.size(), 0.0), grad;
         for (int step = 1; step <= a.steps; step++) {
             grad.assign(delta.size(), 0.0);
             model_loss(m, 0, train, k, delta, &grad, a.threads);
             for (size_t i = 0; i < delta.size(); i++) {
+                if (uses[i / 2] < a.min_uses)
+                    continue;
+                const EvalParam* p = pst_tables[i / 128][i / 2 % 64];
+                const int now = i % 2 ? score_eg(p->packed) : score_mg(p->packed);
+                grad[i] += 2 * a.l2 * (now + delta[i] - builtin[i]);
                 mom[i] = 0.9 * mom[i] + 0.1 * grad[i];
                 var[i] = 0.999 * var[i] + 0.001 * grad[i] * grad[i];
                 double mh = mom[i] / (1 - std::pow(0.9, step)), vh = var[i] / (1 - std::pow(0.999, step));
