@@ -7,6 +7,7 @@
 // game has positions on both sides.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,6 +122,7 @@ int main(int argc, char** argv)
     Trainer tr;
     trainer_init(&tr, &net, a.train);
     std::printf("epoch 0: validation loss %.6f\n", trainer_loss(&tr, data, split, int64_t(data.size())));
+    double best = HUGE_VAL;
     std::fflush(stdout);
 
     std::vector<uint32_t> order(static_cast<size_t>(split));
@@ -135,10 +137,12 @@ int main(int argc, char** argv)
         std::printf("epoch %d: training loss %.6f, validation loss %.6f, rate %.6g, %.0f positions/s\n", epoch,
                     train_loss, validation_loss, double(tr.options.learning_rate), double(split) / seconds);
         std::fflush(stdout);
-        if (!train_net_save(&net, a.out)) {
+        // The file holds the network of the lowest validation loss so far.
+        if (validation_loss < best && !train_net_save(&net, a.out)) {
             std::fprintf(stderr, "can't write %s\n", a.out);
             return 1;
         }
+        best = std::min(best, validation_loss);
         tr.options.learning_rate *= a.lr_decay;
     }
     return 0;
