@@ -42,6 +42,8 @@ void engine_search_forget()
 {
     hash_clear();
     eval_cache_clear_all();
+    // A new search block: no history tables or network sums carried over.
+    free_thread_block(0);
 }
 
 Move engine_search(uint64_t nodes, float seconds, int* score)

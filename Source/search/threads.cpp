@@ -37,7 +37,7 @@ static void install_block(int i, ThreadData* td)
 
 // Takes block i out of the table first, so that no reader finds it, then frees
 // it with its network buffers.
-static void free_block(int i)
+void free_thread_block(int i)
 {
     spin_lock_acquire(thread_blocks_lock);
     ThreadData* td = thread_data[i];
@@ -140,9 +140,9 @@ void* search_master_entry(void* arg)
             std::exit(-1);
     sum_thread_counters();
     for (int i = 1; i < threads; i++)
-        free_block(i);
+        free_thread_block(i);
     if (threads > KEPT_MASTER_THREADS)
-        free_block(0);
+        free_thread_block(0);
     // Last: everything published and freed before is visible with this bit.
     search_control.state.set_bits(SEARCH_FINISHED);
     return nullptr;

@@ -13,6 +13,9 @@ extern SpinLock thread_blocks_lock;
 // Prepares block i for a search from the game position and its history,
 // allocating it on first use; 0 when ready, -1 when it cannot be allocated.
 int init_thread_data(int i);
+// Takes block i out of the table and frees it with its network buffers: the
+// next search on it starts from a new block, as every threaded search does.
+void free_thread_block(int i);
 
 // Copies the game's root for the search threads, sets the state to mode
 // (SEARCH_RUNNING, SEARCH_PONDERING or SEARCH_BATCH) and starts the master.

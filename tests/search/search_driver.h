@@ -93,6 +93,9 @@ protected:
     // One thread, in this thread, through the master's own routine.
     static SearchOutcome search_here()
     {
+        // The engine's master starts every search on a new block: no history
+        // tables or network sums carried over.
+        free_thread_block(0);
         search_prepare();
         EXPECT_EQ(init_thread_data(0), 0);
         search_control.stop = 0;
