@@ -353,7 +353,7 @@ TEST_F(EvalParams, ScalePairsRoundHalfAwayFromZero)
     rebuild();
     const int a8 = 56, e1 = 4;
     ASSERT_EQ(PST_N1[a8]->packed, pack_score(-72, -60));
-    ASSERT_EQ(PST_N2[a8]->packed, PST_N1[a8]->packed);  // as the N2 case below assumes
+    ASSERT_EQ(PST_N2[a8]->packed, pack_score(-77, -64));  // an odd mg value: it halves to a half
     PackedScore k_before = PST_K[e1]->packed;
 
     auto set_pair = [](int pair, int mg, int eg) {
@@ -380,7 +380,7 @@ TEST_F(EvalParams, ScalePairsRoundHalfAwayFromZero)
         // Its name contains two of the texts, so it is scaled twice.
         {knight_outpost_atk, 2.25f, 52.0f, 2, 52, "knight_outpost_atk"},
         {PST_N1[a8], -36.0f, -120.0f, -36, -120, "PST_N1 a8"},
-        {PST_N2[a8], -36.0f, -120.0f, -36, -120, "PST_N2 a8"},
+        {PST_N2[a8], -38.5f, -128.0f, -39, -128, "PST_N2 a8"},
         // Names no scale text matches.
         {knight_trapped, -5.0f, -28.0f, -5, -28, "knight_trapped"},
         {mtl_pawn, 100.0f, 100.0f, 100, 100, "mtl_pawn"},
