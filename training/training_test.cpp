@@ -754,13 +754,16 @@ TEST(SelfPlay, EachSideSearchesWithItsOwnConfiguration)
         train_record_to_position(&game[i], &pos);
         char fen[FEN_BUFFER_SIZE];
         position_to_fen(&pos, fen, 1);
+        // The FEN reader leaves the fifty-move counter, which the evaluation reads.
         ASSERT_EQ(position_from_fen(&game_data->pos, fen), 0);
+        game_data->pos.rule50 = pos.rule50;
         const int mover = pos.side_to_move;
         int own, other;
         engine_config_use(sides[mover]);
         engine_search_forget();
         engine_search(300, 0.0f, &own);
         ASSERT_EQ(position_from_fen(&game_data->pos, fen), 0);
+        game_data->pos.rule50 = pos.rule50;
         engine_config_use(sides[mover ^ 1]);
         engine_search_forget();
         engine_search(300, 0.0f, &other);

@@ -1,4 +1,5 @@
-// The interim built-in network: its generator and what it computes.
+// The interim network (the hand-crafted material and piece-square values as
+// a network): its generator and what it computes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,32 +16,30 @@ namespace {
 
 using namespace nn_test;
 
+// The generator's network, written to a file and loaded as a network file.
 class InterimNetwork : public testing::Test {
 protected:
     void SetUp() override
     {
         init_engine_tables();
         eval_params_set();
-        setup("embedded");
+        Network net;
+        std::vector<float> block;
+        ASSERT_TRUE(build_interim_network(&net, &block));
+        path = dir.file("interim.nn");
+        ASSERT_TRUE(nn_write_file(&net, path.c_str()));
+        ASSERT_EQ(setup(path), "info string loaded " + path + "\n");
         td = new_block();
     }
-    void TearDown() override { free_block(td); }
+    void TearDown() override
+    {
+        free_block(td);
+        setup("embedded");
+    }
+    TempDir dir;
+    std::string path;
     ThreadData* td = nullptr;
 };
-
-TEST_F(InterimNetwork, GeneratorRebuildsTheImageByteForByte)
-{
-    Network net;
-    std::vector<float> block;
-    ASSERT_TRUE(build_interim_network(&net, &block));
-    TempDir dir;
-    std::string path = dir.file("interim.nn");
-    ASSERT_TRUE(nn_write_file(&net, path.c_str()));
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(bytes.size(), nn_builtin_image_size);
-    EXPECT_EQ(std::memcmp(bytes.data(), nn_builtin_image, bytes.size()), 0);
-}
 
 // Material plus piece-square values from the table, from the side to move's
 // view, tapered like the network's heads.
