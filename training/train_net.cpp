@@ -178,23 +178,47 @@ float train_net_output(const TrainNet* t, const TrainSample* s, float* acc)
 
 // The rectified values of units [base, base + width) and the rectifier's
 // slope at each; written without branches so that they vectorise.
-static void rectify(const float* acc, int width, float* h, float* slope)
+static void rectify(const float* __restrict acc, int width, float* __restrict h, float* __restrict slope)
 {
     for (int k = 0; k < width; k++) {
-        float x = acc[k];
-        h[k] = std::max(x, 0.0f) + std::min(x, 0.0f) * TRAIN_LEAK;
-        slope[k] = x < 0 ? TRAIN_LEAK : 1.0f;
+        const float x = acc[k], leaked = x * TRAIN_LEAK;
+        const bool negative = x < 0;
+        h[k] = negative ? leaked : x;
+        slope[k] = negative ? TRAIN_LEAK : 1.0f;
     }
 }
 
 void train_net_forward_units(const Network& n, const TrainSample* s, int k0, int k1, float* acc, float sums[3])
 {
     const int h1 = n.hidden1;
-    for (int k = k0; k < k1; k++)
+    // 32 units at a time stay in registers while the rows go by (each unit
+    // still adds its rows in list order); the rest one at a time.
+#ifdef __AVX__
+    typedef float V __attribute__((vector_size(32)));
+#else
+    typedef float V __attribute__((vector_size(16)));
+#endif
+    constexpr int LANES = sizeof(V) / sizeof(float), REGS = 32 / LANES;
+    int first = k0;
+    for (; first + 32 <= k1; first += 32) {
+        V r[REGS];
+        for (V& x : r)
+            x = V{} + n.params[1];
+        for (int i = 0; i < s->count; i++) {
+            const float* row = n.W1 + int64_t(s->features[i]) * h1 + first;
+            for (int j = 0; j < REGS; j++) {
+                V w;
+                std::memcpy(&w, row + LANES * j, sizeof w);
+                r[j] += w;
+            }
+        }
+        std::memcpy(acc + first, r, sizeof r);
+    }
+    for (int k = first; k < k1; k++)
         acc[k] = n.params[1];
     for (int i = 0; i < s->count; i++) {
         const float* row = n.W1 + int64_t(s->features[i]) * h1;
-        for (int k = k0; k < k1; k++)
+        for (int k = first; k < k1; k++)
             acc[k] += row[k];
     }
     // The heads over the rectified units, a block at a time (four lanes
