@@ -315,22 +315,24 @@ static void first_layer(NetWork* nw, NetAccumulator* s, uint64_t occupied, int p
     RowUpdate u = {nullptr, removed, 0, added, 0};
     if (std::abs(n - s->count) <= 8 && popcount64(occupied ^ s->occupied) <= 8 && nw->nn_bucket == s->bucket
         && ply >= 2 && s->network == network.id) {
-        // Inputs in both lists stay as they are.
+        // Inputs in both lists stay as they are. The lists are built without
+        // branches (a row is written, and kept only when it counts): which
+        // inputs changed is not predictable.
         uint8_t* marks = nw->nn_marks;
         u.start = s->acc;
         for (int i = 0; i < n; i++)
             marks[f[i]] = 254;
         for (int i = 0; i < s->count; i++) {
             int g = s->features[i];
-            if (!marks[g])
-                removed[u.sub_count++] = W1 + g * h1;
+            removed[u.sub_count] = W1 + g * h1;
+            u.sub_count += !marks[g];
             marks[g] = 0;
         }
-        for (int i = 0; i < n; i++)
-            if (marks[f[i]]) {
-                added[u.add_count++] = W1 + f[i] * h1;
-                marks[f[i]] = 0;
-            }
+        for (int i = 0; i < n; i++) {
+            added[u.add_count] = W1 + f[i] * h1;
+            u.add_count += marks[f[i]] != 0;
+            marks[f[i]] = 0;
+        }
     } else {
         for (int i = 0; i < n; i++)
             added[u.add_count++] = W1 + f[i] * h1;
