@@ -54,12 +54,12 @@ static void adam_units(Trainer* tr, int k0, int k1, float scale, float rate)
             adam_step(tr, w2 + head * h1 + k, scale, rate);
 }
 
-// First unit of thread t's share, in blocks of 8 where the width allows.
+// First unit of thread t's share, in whole cache lines where the width allows.
 static int slice_start(int h1, int t, int threads)
 {
     if (t >= threads)
         return h1;
-    return h1 % 8 ? h1 * t / threads : h1 / 8 * t / threads * 8;
+    return h1 % 16 ? h1 * t / threads : h1 / 16 * t / threads * 16;
 }
 
 double trainer_epoch(Trainer* tr, const std::vector<TrainRecord>& data, const uint32_t* order, int64_t n)

@@ -21,7 +21,7 @@ struct TrainOptions {
 struct Trainer {
     TrainNet* net;
     TrainOptions options;
-    std::vector<float> m, v, grad;  // Adam's moments and the batch's gradient, laid out like the weights
+    WeightArray m, v, grad;  // Adam's moments and the batch's gradient, laid out like the weights
     int64_t steps;
 };
 

@@ -4,7 +4,9 @@
 // (nn_encode), the rectifier's slope, the phase and the head choice.
 #pragma once
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "eval/network.h"
@@ -27,8 +29,22 @@ constexpr int TRAIN_FILE_INPUTS = 1792;
 // a man on a square also moves the other. Such a network has 2688 inputs
 // (the extra inputs follow them); it is written with every shared row added
 // into the two bucket rows it stands for, as a file of 1792 inputs.
+// Weight-shaped arrays start on a cache line: the threads' shares of a row
+// then never meet inside one line.
+template <typename T>
+struct LineAligned {
+    typedef T value_type;
+    LineAligned() = default;
+    template <typename U>
+    LineAligned(const LineAligned<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), std::align_val_t(64))); }
+    void deallocate(T* p, size_t) { ::operator delete(p, std::align_val_t(64)); }
+    bool operator==(const LineAligned&) const { return true; }
+};
+typedef std::vector<float, LineAligned<float>> WeightArray;
+
 struct TrainNet {
-    std::vector<float> block;
+    WeightArray block;
     Network net;  // sizes, and the section pointers into block
 };
 
