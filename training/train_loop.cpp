@@ -21,22 +21,25 @@ void trainer_init(Trainer* tr, TrainNet* net, const TrainOptions& options)
 // Samples that pass between the threads' phases at a time.
 constexpr int CHUNK = 2048;
 
-// One Adam step on weight i with the batch's gradient times scale, which it
-// clears; weights stay within what the file format holds.
-static inline void adam_step(Trainer* tr, int64_t i, float scale, float rate)
+// One Adam step on weights first .. first + count - 1 with the batch's
+// gradient times scale, which it clears; weights stay within what the file
+// format holds. A weight that no sample has reached has zero moments and
+// keeps its value. Written without branches so that it vectorises.
+static void adam_steps(Trainer* tr, int64_t first, int count, float scale, float rate)
 {
     const TrainOptions& o = tr->options;
-    float g = tr->grad[size_t(i)] * scale;
-    float& m = tr->m[size_t(i)];
-    if (g == 0 && m == 0)
-        return;  // weights that no sample has reached keep their value
-    tr->grad[size_t(i)] = 0;
-    float& v = tr->v[size_t(i)];
-    m = o.beta1 * m + (1 - o.beta1) * g;
-    v = o.beta2 * v + (1 - o.beta2) * g * g;
-    float& w = tr->net->block[size_t(i)];
-    float x = w - rate * m / (std::sqrt(v) + o.epsilon);
-    w = x > TRAIN_WEIGHT_LIMIT ? TRAIN_WEIGHT_LIMIT : x < -TRAIN_WEIGHT_LIMIT ? -TRAIN_WEIGHT_LIMIT : x;
+    float* __restrict w = tr->net->block.data() + first;
+    float* __restrict g = tr->grad.data() + first;
+    float* __restrict m = tr->m.data() + first;
+    float* __restrict v = tr->v.data() + first;
+    for (int k = 0; k < count; k++) {
+        const float gk = g[k] * scale;
+        g[k] = 0;
+        m[k] = o.beta1 * m[k] + (1 - o.beta1) * gk;
+        v[k] = o.beta2 * v[k] + (1 - o.beta2) * gk * gk;
+        const float x = w[k] - rate * m[k] / (std::sqrt(v[k]) + o.epsilon);
+        w[k] = x > TRAIN_WEIGHT_LIMIT ? TRAIN_WEIGHT_LIMIT : x < -TRAIN_WEIGHT_LIMIT ? -TRAIN_WEIGHT_LIMIT : x;
+    }
 }
 
 // Adam on the weights of units [k0, k1): their first-layer column and their
@@ -47,11 +50,9 @@ static void adam_units(Trainer* tr, int k0, int k1, float scale, float rate)
     const int h1 = n.hidden1, rows = n.inputs + n.extra_inputs;
     const int64_t w2 = n.W2 - n.weights;
     for (int f = 0; f < rows; f++)
-        for (int k = k0; k < k1; k++)
-            adam_step(tr, int64_t(f) * h1 + k, scale, rate);
+        adam_steps(tr, int64_t(f) * h1 + k0, k1 - k0, scale, rate);
     for (int head = 0; head < 3; head++)
-        for (int k = k0; k < k1; k++)
-            adam_step(tr, w2 + head * h1 + k, scale, rate);
+        adam_steps(tr, w2 + head * h1 + k0, k1 - k0, scale, rate);
 }
 
 // First unit of thread t's share, in whole cache lines where the width allows.
@@ -118,7 +119,7 @@ double trainer_epoch(Trainer* tr, const std::vector<TrainRecord>& data, const ui
                     tr->grad[size_t(bias)] += g;
                     g = 0;
                 }
-                adam_step(tr, bias, scale, rate);
+                adam_steps(tr, bias, 1, scale, rate);
             }
             sync.arrive_and_wait();
         }
