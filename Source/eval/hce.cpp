@@ -78,7 +78,7 @@ int evaluate_hce(ThreadData* td, int side, int ply, int trace_level)
     if (hce_special_endgame(pos, side, &special))
         return special;
 
-    EvalCacheEntry* slot = &td->eval_cache[(pos->key & 0x7FFE) + side];
+    EvalCacheEntry* slot = eval_cache_slot(td, pos->key, side);
     if (ply > 1 && slot->key == pos->key && slot->hce_score != EVAL_CACHE_NONE) {
         td->eval_cache_hits++;
         td->stack[ply].threat[WHITE] = int16_t(slot->threat[WHITE]);

@@ -384,7 +384,7 @@ int nn_evaluate(ThreadData* td)
     if (!buffers_ready(nw))
         return NN_NO_SCORE;
     td->evals++;
-    EvalCacheEntry* slot = &td->eval_cache[(pos->key & 0x7FFE) + pos->side_to_move];
+    EvalCacheEntry* slot = eval_cache_slot(td, pos->key, pos->side_to_move);
     if (slot->key == pos->key && td->ply > 1 && slot->nn_score != EVAL_CACHE_NONE) {
         td->eval_cache_hits++;
         nw->nn_result = slot->nn_score;

@@ -108,6 +108,12 @@ struct ThreadData {
     uint64_t pawn_hits;
 };
 
+// The evaluation-cache slot of a position: by key, one per side to move.
+inline EvalCacheEntry* eval_cache_slot(ThreadData* td, uint64_t key, int side)
+{
+    return &td->eval_cache[(key & 0x7FFE) + side];
+}
+
 extern ThreadData* thread_data[MAX_THREADS];
 extern ThreadData* game_data;
 
