@@ -144,55 +144,13 @@ void train_sample_from_record(const TrainRecord* r, float score_weight, TrainSam
     train_sample_from(&pos, r->score, train_result_value(r), score_weight, s);
 }
 
-// First-layer sums of the sample: the bias, then the rows in list order, as
-// the engine's full refresh adds them.
-static void first_layer(const Network& n, const TrainSample* s, float* acc)
+// First-layer sums of units [k0, k1) of the sample: the bias, then the rows
+// in list order, as the engine's full refresh adds them.
+static void first_layer(const Network& n, const TrainSample* s, int k0, int k1, float* acc)
 {
     const int h1 = n.hidden1;
-    for (int k = 0; k < h1; k++)
-        acc[k] = n.params[1];
-    for (int i = 0; i < s->count; i++) {
-        const float* row = n.W1 + int64_t(s->features[i]) * h1;
-        for (int k = 0; k < h1; k++)
-            acc[k] += row[k];
-    }
-}
-
-static float heads_output(const Network& n, const TrainSample* s, const float* h)
-{
-    const int h1 = n.hidden1;
-    if (s->pawn_ending)
-        return dot_f32(h, n.W2 + 2 * h1, h1);
-    float o0 = dot_f32(h, n.W2, h1), o1 = dot_f32(h, n.W2 + h1, h1);
-    return float(double(o0 * s->phase) + double(o1) * (1.0 - double(s->phase)));
-}
-
-float train_net_output(const TrainNet* t, const TrainSample* s, float* acc)
-{
-    const Network& n = t->net;
-    first_layer(n, s, acc);
-    for (int k = 0; k < n.hidden1; k++)
-        acc[k] = acc[k] < 0 ? acc[k] * TRAIN_LEAK : acc[k];
-    return heads_output(n, s, acc);
-}
-
-// The rectified values of units [base, base + width) and the rectifier's
-// slope at each; written without branches so that they vectorise.
-static void rectify(const float* __restrict acc, int width, float* __restrict h, float* __restrict slope)
-{
-    for (int k = 0; k < width; k++) {
-        const float x = acc[k], leaked = x * TRAIN_LEAK;
-        const bool negative = x < 0;
-        h[k] = negative ? leaked : x;
-        slope[k] = negative ? TRAIN_LEAK : 1.0f;
-    }
-}
-
-void train_net_forward_units(const Network& n, const TrainSample* s, int k0, int k1, float* acc, float sums[3])
-{
-    const int h1 = n.hidden1;
-    // 32 units at a time stay in registers while the rows go by (each unit
-    // still adds its rows in list order); the rest one at a time.
+    // 32 units at a time stay in registers while the rows go by; the rest
+    // one at a time.
 #ifdef __AVX__
     typedef float V __attribute__((vector_size(32)));
 #else
@@ -221,6 +179,42 @@ void train_net_forward_units(const Network& n, const TrainSample* s, int k0, int
         for (int k = first; k < k1; k++)
             acc[k] += row[k];
     }
+}
+
+static float heads_output(const Network& n, const TrainSample* s, const float* h)
+{
+    const int h1 = n.hidden1;
+    if (s->pawn_ending)
+        return dot_f32(h, n.W2 + 2 * h1, h1);
+    float o0 = dot_f32(h, n.W2, h1), o1 = dot_f32(h, n.W2 + h1, h1);
+    return float(double(o0 * s->phase) + double(o1) * (1.0 - double(s->phase)));
+}
+
+float train_net_output(const TrainNet* t, const TrainSample* s, float* acc)
+{
+    const Network& n = t->net;
+    first_layer(n, s, 0, n.hidden1, acc);
+    for (int k = 0; k < n.hidden1; k++)
+        acc[k] = acc[k] < 0 ? acc[k] * TRAIN_LEAK : acc[k];
+    return heads_output(n, s, acc);
+}
+
+// The rectified values of units [base, base + width) and the rectifier's
+// slope at each; written without branches so that they vectorise.
+static void rectify(const float* __restrict acc, int width, float* __restrict h, float* __restrict slope)
+{
+    for (int k = 0; k < width; k++) {
+        const float x = acc[k], leaked = x * TRAIN_LEAK;
+        const bool negative = x < 0;
+        h[k] = negative ? leaked : x;
+        slope[k] = negative ? TRAIN_LEAK : 1.0f;
+    }
+}
+
+void train_net_forward_units(const Network& n, const TrainSample* s, int k0, int k1, float* acc, float sums[3])
+{
+    const int h1 = n.hidden1;
+    first_layer(n, s, k0, k1, acc);
     // The heads over the rectified units, a block at a time (four lanes
     // wherever the block's width allows).
     sums[0] = sums[1] = sums[2] = 0;

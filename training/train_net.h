@@ -24,11 +24,6 @@ constexpr int TRAIN_UNIT_BLOCK = 128;
 constexpr int TRAIN_BUCKET_INPUTS = 896;
 constexpr int TRAIN_FILE_INPUTS = 1792;
 
-// While training, a network can have shared rows: one per man and square,
-// reached by that input in either bucket, so that what one bucket learns of
-// a man on a square also moves the other. Such a network has 2688 inputs
-// (the extra inputs follow them); it is written with every shared row added
-// into the two bucket rows it stands for, as a file of 1792 inputs.
 // Weight-shaped arrays start on a cache line: the threads' shares of a row
 // then never meet inside one line.
 template <typename T>
@@ -43,6 +38,11 @@ struct LineAligned {
 };
 typedef std::vector<float, LineAligned<float>> WeightArray;
 
+// While training, a network can have shared rows: one per man and square,
+// reached by that input in either bucket, so that what one bucket learns of
+// a man on a square also moves the other. Such a network has 2688 inputs
+// (the extra inputs follow them); it is written with every shared row added
+// into the two bucket rows it stands for, as a file of 1792 inputs.
 struct TrainNet {
     WeightArray block;
     Network net;  // sizes, and the section pointers into block
