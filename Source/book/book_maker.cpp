@@ -1,7 +1,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "board/fen.h"
 #include "board/makemove.h"
@@ -10,6 +9,7 @@
 #include "book/pgn_token.h"
 #include "frontend/output.h"
 #include "frontend/settings.h"
+#include "platform/files.h"
 #include "search/thread_data.h"
 
 // One counted (position, move) pair, from the view of the side that moved.
@@ -162,12 +162,6 @@ static int read_movetext(PgnGame* game, const char* line)
         }
     }
     return 0;
-}
-
-static bool same_file(const char* a, const char* b)
-{
-    struct stat sa, sb;
-    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // Counts the games of the file; 1 when out of memory.

@@ -9,16 +9,10 @@
 #include "frontend/output.h"
 #include "frontend/settings.h"
 #include "platform/clock.h"
+#include "platform/memory.h"
 #include "platform/random.h"
 
-// The image is taken verbatim from the repository at build time; the
-// assembler finds it through the compiler's include path (Source/).
-asm(".pushsection .rodata\n"
-    ".balign 64\n"
-    "ormick_nn_image:\n"
-    ".incbin \"eval/network_image.bin\"\n"
-    "ormick_nn_image_end:\n"
-    ".popsection\n");
+// The image (eval/network_image.bin) is assembled into the program.
 extern "C" const uint8_t ormick_nn_image[];
 extern "C" const uint8_t ormick_nn_image_end[];
 
@@ -74,7 +68,7 @@ static bool header_is_usable(const NetHeader& h)
 
 static float* allocate_weights(int64_t count)
 {
-    float* block = static_cast<float*>(std::aligned_alloc(64, size_t((count * 4 + 63) & ~63)));
+    float* block = static_cast<float*>(aligned_block_alloc(64, size_t((count * 4 + 63) & ~63)));
     if (!block) {
         print_line("allocating memory for net failed!");
         std::exit(1);
@@ -85,7 +79,7 @@ static float* allocate_weights(int64_t count)
 // Replaces the loaded network by the header and weight block given.
 static void install(const NetHeader& h, float* block)
 {
-    std::free(network.weights);
+    aligned_block_free(network.weights);
     uint32_t id = network.id;
     network = Network{};
     network.format = h.format;

@@ -12,6 +12,7 @@
 #include "eval/network.h"
 #include "frontend/output.h"
 #include "frontend/settings.h"
+#include "platform/memory.h"
 #include "platform/random.h"
 #include "search/thread_data.h"
 
@@ -183,9 +184,9 @@ static bool buffers_ready(NetWork* nw)
     if (nw->nn_acc && nw->nn_hidden1 == h1 && nw->nn_hidden2 == h2)
         return true;
     bool first = nw->nn_hidden1 == 0;
-    std::free(nw->nn_acc);
+    aligned_block_free(nw->nn_acc);
     size_t bytes = (size_t(3 * h1 + h2) * sizeof(float) + 63) & ~size_t(63);
-    float* block = static_cast<float*>(std::aligned_alloc(64, bytes));
+    float* block = static_cast<float*>(aligned_block_alloc(64, bytes));
     nw->nn_acc = block;
     if (!block) {
         print_line("error initializing NN!");
@@ -206,7 +207,7 @@ static bool buffers_ready(NetWork* nw)
 
 void nn_free_buffers(NetWork* nw)
 {
-    std::free(nw->nn_acc);
+    aligned_block_free(nw->nn_acc);
     nw->nn_acc = nw->nn_layer2 = nullptr;
     nw->nn_saved[0].acc = nw->nn_saved[1].acc = nullptr;
     nw->nn_saved[0].network = nw->nn_saved[1].network = 0;

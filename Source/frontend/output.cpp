@@ -1,10 +1,10 @@
 #include "frontend/output.h"
 
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 
 #include "frontend/settings.h"
+#include "platform/std_streams.h"
 
 SpinLock output_lock;
 FILE* log_file = nullptr;
@@ -66,6 +66,5 @@ void close_log_file()
 
 void output_init()
 {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::signal(SIGPIPE, SIG_IGN);
+    std_streams_setup();
 }

@@ -215,10 +215,17 @@ int hash_for_limits(int hash_mb, int depth_limit, uint64_t node_limit)
 static void begin_timer_period(int run_mode)
 {
     uint32_t wanted = run_mode == MODE_MAKE_TUNE1 || run_mode == MODE_MAKE_TUNE2 ? 1 : 5;
-    if (timer_resolution_begin(int(wanted)) != 0)
-        print_line("Error setting timer resolution");
-    else
+    uint32_t min_ms, max_ms;
+    if (!timer_period_range(&min_ms, &max_ms)) {
+        print_line("error setting timer resolution");
+        return;
+    }
+    wanted = wanted < min_ms ? min_ms : wanted;
+    wanted = wanted > max_ms ? max_ms : wanted;
+    if (timer_period_begin(wanted))
         timer_period = wanted;
+    else
+        print_line("Error setting timer resolution");
 }
 
 static void run_mode_of(int run_mode)
@@ -259,7 +266,7 @@ static void clean_up()
     hash_mask = 0;
     free_game_data();
     if (timer_period)
-        timer_resolution_end(int(timer_period));
+        timer_period_end(timer_period);
     close_log_file();
 }
 

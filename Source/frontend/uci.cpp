@@ -291,6 +291,18 @@ void uci_command(char* command)
 
 bool quit_at_input_end = false;
 
+// Nothing more can come: a search with limits of its own (depth, nodes,
+// time) runs to its end and is reported, one that only "stop" could end
+// (infinite, ponder) is stopped and reported; then the run ends as "quit"
+// ends it.
+static void end_of_input()
+{
+    if (engine_state.uci_mode != 1 || search_control.state == SEARCH_IDLE)
+        uci_quit();
+    else if (report_hold)
+        uci_stop();
+}
+
 void process_input_command()
 {
     input_queue_fill();
@@ -298,7 +310,7 @@ void process_input_command()
     int r = input_queue_take(command);
     if (r < 0) {
         if (quit_at_input_end)
-            uci_quit();
+            end_of_input();
         return;
     }
     if (r == 0)

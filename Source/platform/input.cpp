@@ -1,51 +1,62 @@
 #include "platform/input.h"
 
 #include <cstring>
-#include <poll.h>
-#include <unistd.h>
+
+#include "platform/input_source.h"
 
 namespace {
 
-// Bytes read but not yet returned as lines. A line that does not fit is cut:
-// its head is kept and the rest up to its line end is dropped.
-char pending[65536];
-int pending_len = 0;
+// Bytes taken from the input but not yet returned as lines, from start to
+// len. Input is read only while no complete line is waiting, and never more
+// than there is room for, so what the engine has not taken yet stays with
+// the system. A line longer than LINE_LIMIT keeps its head; the rest up to
+// its line end is passed over.
+constexpr int LINE_LIMIT = 8192;
+char pending[2 * LINE_LIMIT];
+int start = 0, len = 0;
+int open_len = 0; // bytes of the last, unfinished line
 bool dropping = false;
 bool input_ended = false;
 
-void append(const char* data, int n)
+bool line_waiting()
 {
+    return std::memchr(pending + start, '\n', size_t(len - start)) != nullptr;
+}
+
+// Filters n bytes read to pending + len in place: the tail of an overlong
+// line is dropped, so the kept bytes never overtake the read ones.
+void keep_read_bytes(int n)
+{
+    char* in = pending + len;
     for (int i = 0; i < n; i++) {
+        char c = in[i];
         if (dropping) {
-            if (data[i] != '\n')
+            if (c != '\n')
                 continue;
             dropping = false;
-        }
-        // The last byte is kept for a line end, so a full buffer still ends its line.
-        bool is_end = data[i] == '\n';
-        if (pending_len >= int(sizeof(pending)) - (is_end ? 0 : 1)) {
-            dropping = !is_end;
+        } else if (c != '\n' && open_len >= LINE_LIMIT) {
+            dropping = true;
             continue;
         }
-        pending[pending_len++] = data[i];
+        pending[len++] = c;
+        open_len = c == '\n' ? 0 : open_len + 1;
     }
 }
 
 void read_waiting()
 {
-    char chunk[4096];
-    while (!input_ended) {
-        pollfd pfd{0, POLLIN, 0};
-        if (poll(&pfd, 1, 0) <= 0 || !(pfd.revents & (POLLIN | POLLHUP)))
-            return;
-        ssize_t n = read(0, chunk, sizeof(chunk));
-        if (n <= 0) {
+    while (!input_ended && !line_waiting()) {
+        // Only the unfinished line is left: move it to the front, then the
+        // room is at least LINE_LIMIT bytes.
+        std::memmove(pending, pending + start, size_t(len - start));
+        len -= start;
+        start = 0;
+        int n = input_read_waiting(pending + len, int(sizeof pending) - len);
+        if (n < 0)
             input_ended = true;
+        if (n <= 0)
             return;
-        }
-        append(chunk, int(n));
-        if (std::memchr(pending, '\n', size_t(pending_len)))
-            return;
+        keep_read_bytes(n);
     }
 }
 
@@ -54,24 +65,23 @@ void read_waiting()
 int input_poll_line(char* buffer, int size)
 {
     read_waiting();
-    char* end = static_cast<char*>(std::memchr(pending, '\n', size_t(pending_len)));
+    const char* line = pending + start;
+    const char* end = static_cast<const char*>(std::memchr(line, '\n', size_t(len - start)));
     int line_len;
     int consumed;
     if (end) {
-        line_len = int(end - pending);
+        line_len = int(end - line);
         consumed = line_len + 1;
-    } else if (input_ended && pending_len > 0) {
-        line_len = pending_len;
-        consumed = pending_len;
+    } else if (input_ended && len > start) {
+        line_len = consumed = len - start;
     } else {
         return input_ended ? -1 : 0;
     }
-    if (line_len > 0 && pending[line_len - 1] == '\r')
+    if (line_len > 0 && line[line_len - 1] == '\r')
         line_len--;
     int n = line_len < size - 1 ? line_len : size - 1;
-    std::memcpy(buffer, pending, size_t(n));
+    std::memcpy(buffer, line, size_t(n));
     buffer[n] = 0;
-    std::memmove(pending, pending + consumed, size_t(pending_len - consumed));
-    pending_len -= consumed;
+    start += consumed;
     return 1;
 }

@@ -1,11 +1,11 @@
-// Thread start and join, and a process-wide mutex.
+// Thread start and join, and a system mutex.
 #pragma once
-#include <pthread.h>
+#include <cstdint>
 
 typedef void* (*ThreadFunction)(void*);
 
 struct ThreadHandle {
-    pthread_t id;
+    uintptr_t id;
 };
 
 // Starts a thread with an 8 MB stack; returns 0 on success.
@@ -13,16 +13,12 @@ int thread_start(ThreadHandle* handle, ThreadFunction fn, void* arg, bool detach
 // Joins a joinable thread; returns 0 on success.
 int thread_join(ThreadHandle* handle);
 
+// A mutex of the system, for locks held across slow work (file loading).
 struct ProcessMutex {
-    pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+    void* handle = nullptr;
 };
 
-inline void process_mutex_lock(ProcessMutex& mutex)
-{
-    pthread_mutex_lock(&mutex.m);
-}
-
-inline void process_mutex_unlock(ProcessMutex& mutex)
-{
-    pthread_mutex_unlock(&mutex.m);
-}
+// Creates the mutex, unowned, if it does not exist yet; false on failure.
+bool process_mutex_create(ProcessMutex& mutex);
+void process_mutex_lock(ProcessMutex& mutex);
+void process_mutex_unlock(ProcessMutex& mutex);

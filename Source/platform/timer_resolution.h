@@ -1,6 +1,9 @@
-// System timer resolution. Linux timers are already fine-grained, so these
-// only report success.
+// System timer resolution: the period that sleeps and waits are rounded to.
 #pragma once
+#include <cstdint>
 
-inline int timer_resolution_begin(int /*ms*/) { return 0; }
-inline int timer_resolution_end(int /*ms*/) { return 0; }
+// The supported range of periods in ms; false when the query fails.
+bool timer_period_range(uint32_t* min_ms, uint32_t* max_ms);
+// Begins or ends a period; begin returns false when the system refuses it.
+bool timer_period_begin(uint32_t ms);
+void timer_period_end(uint32_t ms);

@@ -6,6 +6,10 @@
 
 #include "tablebase/tb_position.h"
 
+// Creates the lock held while a table loads on its first probe (once; the
+// program ends when the system has no mutex to give).
+void tb_create_load_lock();
+
 uint64_t tb_material_key(const TbPosition* pos, bool mirror);
 // Writes a name such as "KRPvKR"; White's men first, Black's when mirror is set.
 void tb_material_name(const TbPosition* pos, char* out, bool mirror);

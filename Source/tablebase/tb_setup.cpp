@@ -60,6 +60,7 @@ void tb_setup_paths(const char* paths)
 {
     if (!set_up_once) {
         tb_init_index_tables();
+        tb_create_load_lock();
         set_up_once = true;
     }
     delete[] path_copy;

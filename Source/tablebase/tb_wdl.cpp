@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "board/bitboard.h"
 #include "platform/threads.h"
@@ -28,6 +29,18 @@ void load_wdl(TbTable* table)
     tb_free_table(table);
     table->state.store(TB_FAILED, std::memory_order_release);
 }
+
+} // namespace
+
+void tb_create_load_lock()
+{
+    if (!process_mutex_create(tb_load_lock)) {
+        fprintf(stderr, "CreateMutex() failed.\n");
+        exit(1);
+    }
+}
+
+namespace {
 
 bool table_ready(TbTable* table)
 {

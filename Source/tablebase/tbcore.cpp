@@ -243,11 +243,14 @@ TbMapResult tb_map_file(const char* name, const char* suffix, MappedFile* out)
         return TB_MAP_MISSING;
     if (st.st_size == 0)
         return TB_MAP_FAILED;
-    if (!map_file(path, out)) {
-        fprintf(stderr, "mmap() failed, name = %s%s, error = %d.\n", name, suffix, errno);
+    switch (map_file(path, name, suffix, out)) {
+    case MAPPED_OK:
+        return TB_MAP_OK;
+    case MAPPED_NO_FILE:
+        return TB_MAP_MISSING;
+    default:
         return TB_MAP_FAILED;
     }
-    return TB_MAP_OK;
 }
 
 bool tb_init_wdl(TbTable* table)

@@ -1,9 +1,9 @@
 #include "tools/tool_files.h"
 
 #include <cstdlib>
-#include <sys/stat.h>
 
 #include "frontend/output.h"
+#include "platform/files.h"
 
 int read_whole_line(FILE* file, char* buffer, int size, bool* cut)
 {
@@ -26,12 +26,6 @@ int read_whole_line(FILE* file, char* buffer, int size, bool* cut)
     buffer[len] = 0;
     *cut = dropped > 0;
     return len;
-}
-
-bool same_file(const char* a, const char* b)
-{
-    struct stat sa, sb;
-    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 void exit_if_same_file(const char* a, const char* b)

@@ -9,9 +9,6 @@
 // the end of the file; *cut is set when characters were dropped.
 int read_whole_line(FILE* file, char* buffer, int size, bool* cut);
 
-// True when both names exist and name one file, however they are written.
-bool same_file(const char* a, const char* b);
-
 // When the two names are one file, says so and ends the program with exit
 // code 1, before anything is opened for writing.
 void exit_if_same_file(const char* a, const char* b);

@@ -13,6 +13,7 @@
 #include "frontend/settings.h"
 #include "nn_test_support.h"
 #include "platform/clock.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST_F(NetworkFile, MissingFileAtStartUpEndsTheProcess)
     std::string path = dir.file("absent.nn");
     EXPECT_EXIT(
         {
-            std::free(network.weights);
+            aligned_block_free(network.weights);
             network = Network{};
             set_text_field(settings.NN_File, path.c_str());
             nn_setup();
@@ -182,7 +183,7 @@ TEST_F(NetworkFile, UnusableFileAtStartUpFallsBackToTheImage)
 {
     std::string path = dir.file("short.nn");
     write_file(path, {1, 2, 3});
-    std::free(network.weights);  // as before the first set-up
+    aligned_block_free(network.weights);  // as before the first set-up
     network = Network{};
     EXPECT_EQ(setup(path), "info string can't load " + path + "\ninfo string using embedded network\n");
     EXPECT_EQ(network.count, 1170573);

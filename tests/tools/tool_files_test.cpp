@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/fen.h"
+#include "platform/files.h"
 #include "tools/position_check.h"
 #include "tools/tool_files.h"
 #include "tools_test_util.h"
