@@ -237,8 +237,7 @@ TbMapResult tb_map_file(const char* name, const char* suffix, MappedFile* out)
 {
     char path[512];
     struct stat st;
-    out->data = nullptr;
-    out->size = 0;
+    *out = MappedFile{nullptr, 0, nullptr};
     if (!find_file(name, suffix, path, sizeof path, &st))
         return TB_MAP_MISSING;
     if (st.st_size == 0)

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "eval/eval_params.h"
 #include "eval/see_values.h"
 #include "frontend/settings.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -69,17 +69,16 @@ class EvalParams : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(getcwd(old_dir, sizeof old_dir));
-        std::snprintf(dir, sizeof dir, "/tmp/ormick_params_XXXXXX");
-        ASSERT_TRUE(mkdtemp(dir));
-        ASSERT_EQ(chdir(dir), 0);
+        old_dir = std::filesystem::current_path();
+        dir = new_temp_dir("ormick_params_");
+        std::filesystem::current_path(dir);
         settings_init_defaults();
     }
     void TearDown() override
     {
         std::remove("params.txt");
-        EXPECT_EQ(chdir(old_dir), 0);
-        rmdir(dir);
+        std::filesystem::current_path(old_dir);
+        std::filesystem::remove(dir);
         settings_init_defaults();
         eval_params_set();
     }
@@ -106,8 +105,8 @@ protected:
     }
     static int index_of(const EvalParam* p) { return int(p - eval_params); }
 
-    char old_dir[4096];
-    char dir[64];
+    std::filesystem::path old_dir;
+    std::string dir;
 };
 
 TEST_F(EvalParams, OrderNamesAndSlots)

@@ -1,11 +1,10 @@
 // The network file format, the three sources of nn_setup and the refusals.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -202,9 +201,8 @@ TEST_F(NetworkFile, EveryLoadGivesANewIdentity)
 // the same second gives the same weights, computed here from the rule.
 TEST_F(NetworkFile, NewNetworkIsDrawnFromTheWallClockSeed)
 {
-    std::string cwd(4096, 0);
-    ASSERT_NE(getcwd(cwd.data(), cwd.size()), nullptr);
-    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
     int64_t before, after;
     std::string printed;
     do {
@@ -212,7 +210,7 @@ TEST_F(NetworkFile, NewNetworkIsDrawnFromTheWallClockSeed)
         printed = setup("new");
         after = wall_clock_seconds();
     } while (before != after);
-    ASSERT_EQ(chdir(cwd.c_str()), 0);
+    std::filesystem::current_path(cwd);
 
     EXPECT_EQ(printed, "info string created new NN\n");
     EXPECT_EQ(network.kind, 540);

@@ -2,10 +2,9 @@
 // the incremental first layer and the evaluation cache.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "support/move_lists.h"
@@ -148,11 +147,10 @@ std::vector<float> saved_sums(ThreadData* td)
 TEST_F(NnEval, IncrementalFirstLayerMatchesAFullRefresh)
 {
     TempDir cwd_dir;
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(cwd_dir.path.c_str()), 0);
+    std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(cwd_dir.path);
     setup("new");
-    ASSERT_EQ(chdir(cwd), 0);
+    std::filesystem::current_path(cwd);
     ThreadData* fresh = new_block();
     unsigned seed = 2024;
     int reused = 0, positions = 0;

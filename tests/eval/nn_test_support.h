@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "search/search_control.h"
 #include "search/thread_data.h"
 #include "search/zobrist.h"
+#include "temp_dir.h"
 
 namespace nn_test {
 
@@ -103,12 +105,12 @@ inline void write_file(const std::string& path, const std::vector<uint8_t>& byte
 
 struct TempDir {
     std::string path;
-    TempDir()
+    TempDir() : path(new_temp_dir("ormick_net")) {}
+    ~TempDir()
     {
-        char name[] = "/tmp/ormick_netXXXXXX";
-        path = mkdtemp(name);
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
     }
-    ~TempDir() { std::system(("rm -rf " + path).c_str()); }
     std::string file(const char* name) const { return path + "/" + name; }
 };
 

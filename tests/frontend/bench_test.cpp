@@ -1,10 +1,8 @@
 // The benchmark and the EPD analysis through the real program.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -48,7 +46,7 @@ BenchRun bench(const std::vector<std::string>& switches)
 std::string dir_of_test()
 {
     std::string dir = std::string(::testing::TempDir()) + test_dir();
-    mkdir(dir.c_str(), 0755);
+    std::filesystem::create_directories(dir);
     return dir;
 }
 

@@ -1,13 +1,13 @@
 // The console mode through the real program over pipes, as a person types it.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_process.h"
@@ -37,9 +37,9 @@ std::vector<std::string> boards(const std::vector<std::string>& lines)
 std::string fresh_dir(const std::string& name, const std::vector<std::string>& files)
 {
     std::string dir = std::string(::testing::TempDir()) + name;
-    mkdir(dir.c_str(), 0755);
+    std::filesystem::create_directories(dir);
     for (const std::string& f : files)
-        unlink((dir + "/" + f).c_str());
+        std::remove((dir + "/" + f).c_str());
     return dir;
 }
 
@@ -50,7 +50,7 @@ void write_file(const std::string& path, const std::string& text)
 
 std::string read_file(const std::string& path)
 {
-    std::ifstream f(path, std::ios::binary);
+    std::ifstream f(path); // text mode: lines end in LF whatever the system writes
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
@@ -278,7 +278,7 @@ TEST(Console, QuitDuringASearchEndsTheRun)
 {
     EngineProcess e({"-c"}, test_dir());
     e.send("go");
-    usleep(100000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     e.send("quit");
     std::vector<std::string> rest = e.read_to_end();
     EXPECT_EQ(count_lines(rest, "Hash fill= "), 0);

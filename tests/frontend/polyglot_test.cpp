@@ -45,7 +45,7 @@ TEST(Polyglot, EngineCompletesAGameAgainstItself)
     std::unique_ptr<EngineProcess> sides[2];
     for (int s = 0; s < 2; s++) {
         sides[s] = std::make_unique<EngineProcess>(
-            std::vector<std::string>{"-noini", "-ec", ORMICK_ENGINE, "-ed", dir}, test_dir(), polyglot_path);
+            std::vector<std::string>{"-noini", "-ec", ORMICK_CLIENT_ENGINE, "-ed", dir}, test_dir(), polyglot_path);
         EngineProcess& e = *sides[s];
         e.send("xboard");
         e.send("protover 2");

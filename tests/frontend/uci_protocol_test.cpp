@@ -1,12 +1,12 @@
 // The UCI protocol through the real program over pipes.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_process.h"
@@ -229,7 +229,7 @@ TEST(UciProtocol, InputIsReadInWholeLines)
     EngineProcess e({}, test_dir());
     // A command split across two reads runs once.
     e.write("isr");
-    usleep(50000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     e.write("eady\n");
     e.read_until("readyok");
     // CR LF, empty lines, leading blanks, two commands in one write.

@@ -131,7 +131,8 @@ TEST_F(DiagnosticsTest, SearchTrace)
                                             "\n( 4)e2e4 ( 3)e7e5 \n"
                                             "( 4)null ");
     fs::current_path(old_dir);
-    fs::remove_all(dir);
+    std::error_code ec; // the trace file stays open for the run, which some systems refuse to remove
+    fs::remove_all(dir, ec);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // Runs the real engine program over pipes, as a chess interface does.
 #pragma once
-#include <sys/types.h>
-
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,8 +28,14 @@ public:
     const std::string& directory() const { return dir_; }
 
 private:
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1;
+    // The system's side: the bytes of the output that come within ms
+    // milliseconds (0 at its end, -1 when none came), and the exit code
+    // (killed first when the program hung).
+    int read_chunk(char* chunk, int size, int ms);
+    int reap(bool kill_first);
+
+    // The process and the two pipe ends, as the system names them.
+    intptr_t process_ = -1, in_ = -1, out_ = -1;
     std::string buffer_, dir_;
     bool ended_ = false, hung_ = false;
 };

@@ -22,8 +22,16 @@ TEST(Concurrency, SixteenThreadsLoadEachTableOnce)
     fs::path dir = fs::temp_directory_path() / ("ormick_tb_threads_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    for (const auto& entry : fs::directory_iterator(syzygy_dir()))
-        fs::create_symlink(entry.path(), dir / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(syzygy_dir())) {
+        // Links where the system has them, writable copies elsewhere.
+        fs::path to = dir / entry.path().filename();
+        std::error_code ec;
+        fs::create_symlink(entry.path(), to, ec);
+        if (ec) {
+            fs::copy_file(entry.path(), to);
+            fs::permissions(to, fs::perms::owner_write, fs::perm_options::add);
+        }
+    }
     testing::internal::CaptureStdout();
     tb_setup_paths(dir.string().c_str());
     testing::internal::GetCapturedStdout();

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,10 +102,9 @@ const GoldenEntry* golden(const std::string& fen)
 // Shorter than the 143 characters the option keeps, wherever the checkout lies.
 std::string tables_path()
 {
-    char* real = realpath(syzygy_dir().c_str(), nullptr);
-    std::string path = real ? real : syzygy_dir();
-    std::free(real);
-    return path;
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::canonical(syzygy_dir(), ec);
+    return ec ? syzygy_dir() : real.string();
 }
 
 class TablebasesOverUci : public ::testing::Test {

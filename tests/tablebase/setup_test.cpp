@@ -35,7 +35,11 @@ protected:
         fs::path d = dir / name;
         fs::create_directories(d);
         for (const std::string& t : tables)
+        {
             fs::copy_file(fs::path(syzygy_dir()) / (t + ".rtbw"), d / (t + ".rtbw"));
+            // The copy keeps the data's read-only mark; the test removes it later.
+            fs::permissions(d / (t + ".rtbw"), fs::perms::owner_write, fs::perm_options::add);
+        }
         return d;
     }
     static std::string setup(const std::string& paths)

@@ -69,7 +69,7 @@ TEST_F(ToolFiles, SameFileByIdentityNotName)
     std::filesystem::create_hard_link("a.epd", "sub/link.epd");
     EXPECT_TRUE(same_file("a.epd", "./a.epd"));
     EXPECT_TRUE(same_file("a.epd", "sub/../a.epd"));
-    EXPECT_TRUE(same_file("a.epd", (dir / "a.epd").c_str()));
+    EXPECT_TRUE(same_file("a.epd", (dir / "a.epd").string().c_str()));
     EXPECT_TRUE(same_file("sub/link.epd", "a.epd"));
     EXPECT_FALSE(same_file("a.epd", "b.epd"));
     EXPECT_FALSE(same_file("a.epd", "missing.epd"));

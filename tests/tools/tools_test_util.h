@@ -26,7 +26,7 @@ inline void write_file(const std::string& path, const std::string& text)
 
 inline std::string read_file(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path); // text mode: lines end in LF whatever the system writes
     std::stringstream s;
     s << in.rdbuf();
     return s.str();

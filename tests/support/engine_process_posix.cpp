@@ -1,0 +1,89 @@
+#include "engine_process.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std::string& dir, const char* program)
+{
+    dir_ = std::string(::testing::TempDir()) + dir;
+    mkdir(dir_.c_str(), 0755);
+    int to_child[2], from_child[2];
+    if (pipe(to_child) || pipe(from_child))
+        return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(to_child[0], 0);
+        dup2(from_child[1], 1);
+        close(to_child[1]);
+        close(from_child[0]);
+        if (chdir(dir_.c_str()) != 0)
+            _exit(127);
+        std::vector<char*> argv{const_cast<char*>(program)};
+        for (const std::string& s : switches)
+            argv.push_back(const_cast<char*>(s.c_str()));
+        argv.push_back(nullptr);
+        execv(program, argv.data());
+        _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    process_ = pid;
+    in_ = to_child[1];
+    out_ = from_child[0];
+    signal(SIGPIPE, SIG_IGN);
+}
+
+EngineProcess::~EngineProcess()
+{
+    close_input();
+    if (out_ >= 0)
+        close(int(out_));
+    if (process_ > 0) {
+        kill(pid_t(process_), SIGKILL);
+        waitpid(pid_t(process_), nullptr, 0);
+    }
+}
+
+void EngineProcess::write(const std::string& text)
+{
+    size_t done = 0;
+    while (in_ >= 0 && done < text.size()) {
+        ssize_t n = ::write(int(in_), text.data() + done, text.size() - done);
+        if (n <= 0)
+            return;
+        done += size_t(n);
+    }
+}
+
+void EngineProcess::close_input()
+{
+    if (in_ >= 0)
+        close(int(in_));
+    in_ = -1;
+}
+
+int EngineProcess::read_chunk(char* chunk, int size, int ms)
+{
+    pollfd pfd{int(out_), POLLIN, 0};
+    if (poll(&pfd, 1, ms) <= 0)
+        return -1;
+    ssize_t n = read(int(out_), chunk, size_t(size));
+    return n > 0 ? int(n) : 0;
+}
+
+int EngineProcess::reap(bool kill_first)
+{
+    if (process_ <= 0)
+        return -1;
+    if (kill_first)
+        kill(pid_t(process_), SIGKILL);
+    int status = 0;
+    waitpid(pid_t(process_), &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
