@@ -132,6 +132,9 @@ static void set_shared_data_option(const char* name, const char* value)
         int mb = option_set_int(name, value, 0, 32768);
         settings.Hash = mb;
         if (mb != search_control.hash_mb) {
+            // A search with size 0 switched the table off; a size again turns it on.
+            if (search_control.hash_mb <= 0 && mb > 0)
+                search_control.hash_mode = 1;
             search_control.hash_mb = mb;
             if (!hash_init())
                 std::exit(-1);

@@ -278,7 +278,8 @@ TEST_F(NnEval, LoadingANetworkEmptiesTheCaches)
 
 TEST_F(NnEval, NoiseDependsOnlyOnPositionAndBlock)
 {
-    // Out = 3 plus noise of at most 0.0128: within 2 cp of 500, the same each time.
+    // Out = 3 plus (b - 127) / 10000, b the low byte of the key XOR the block's
+    // seed: the same each time for the block's own seed.
     SmallNet net = constant_net(5000);
     net.head(0, 0) = 15000;
     net.head(1, 0) = 15000;
@@ -287,11 +288,21 @@ TEST_F(NnEval, NoiseDependsOnlyOnPositionAndBlock)
     game_data->history_count = 2;
     int first = eval(START);
     EXPECT_EQ(eval(START), first);
-    EXPECT_NEAR(first, 500, 2);
     uint32_t seed = td->eval_work.net.nn_noise_seed;
     int n = int((uint32_t(td->pos.key) ^ seed) & 255) - 127;
     float out = float(3.0 + double(float(n * 0.0001)));
     EXPECT_EQ(first, nn_output_to_cp(out));
+    // Seeds that give the two ends of the noise and none: 166.67 cp per unit
+    // of out, cut towards zero.
+    struct Case {
+        uint32_t low_byte;
+        int cp;
+    };
+    const Case cases[] = {{0, 497}, {127, 500}, {255, 502}};
+    for (const Case& c : cases) {
+        td->eval_work.net.nn_noise_seed = uint32_t(td->pos.key) ^ c.low_byte;
+        EXPECT_EQ(eval(START), c.cp) << "low byte " << c.low_byte;
+    }
     // Noise only once two moves of the game were made.
     game_data->history_count = 1;
     EXPECT_EQ(eval(START), 500);

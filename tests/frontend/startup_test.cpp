@@ -192,6 +192,31 @@ TEST(StartUp, ConfigurationFileOfTheCfgSwitch)
     EXPECT_EQ(missing.exit_code, 0);
 }
 
+TEST(StartUp, NetworkFileThatCannotBeUsedAtStartUp)
+{
+    // A file that cannot be opened leaves no network: the program ends. One
+    // that opens but holds no usable network gives way to the built-in one.
+    std::string junk = std::string(::testing::TempDir()) + "ormick_junk.nn";
+    std::ofstream(junk) << std::string(100, '\0');
+    struct Case {
+        std::string file;
+        std::string message;
+        bool embedded;
+        int exit_code;
+    } cases[] = {
+        {"/nonexistent/ormick.nn", "info string can't open /nonexistent/ormick.nn", false, 1},
+        {junk, "info string can't load " + junk, true, 0},
+    };
+    std::string cfg = std::string(::testing::TempDir()) + "ormick_network.cfg";
+    for (Case& c : cases) {
+        std::ofstream(cfg) << "NN_File = " << c.file << "\n";
+        RunResult r = run_engine({"-cfg", cfg, "-mkconfig"}, "", test_dir());
+        EXPECT_TRUE(has_line(r.lines, c.message)) << c.file;
+        EXPECT_EQ(has_line(r.lines, "info string using embedded network"), c.embedded) << c.file;
+        EXPECT_EQ(r.exit_code, c.exit_code) << c.file;
+    }
+}
+
 TEST(StartUp, ToolModesRunAndEndTheProgram)
 {
     const std::string pgn = std::string(ORMICK_ROOT) + "/../shared/testdata/games.pgn";

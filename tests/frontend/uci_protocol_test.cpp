@@ -148,6 +148,45 @@ TEST(UciProtocol, OptionValuesAreClampedInTheListing)
     EXPECT_EQ(elo.size(), 1u);
 }
 
+// The hashfull figure of the search's last depth-10 PV line: the fill of the
+// table, so 0 exactly when nothing was stored in it.
+static int hashfull_at_depth_10(const std::vector<std::string>& lines)
+{
+    int fill = -1;
+    for (const std::string& l : lines_with(lines, "info depth 10 ")) {
+        size_t at = l.find(" hashfull ");
+        if (at != std::string::npos && l.find(" pv ") != std::string::npos)
+            fill = std::stoi(l.substr(at + 10));
+    }
+    return fill;
+}
+
+TEST(UciProtocol, HashSizeZeroSwitchesTheTableOffUntilASizeIsGiven)
+{
+    struct Case {
+        int mb;
+        bool filled;
+    };
+    const Case cases[] = {{0, false}, {1, true}, {0, false}, {16, true}};
+    EngineProcess e({}, test_dir());
+    e.send("position startpos");
+    for (const Case& c : cases) {
+        e.send("setoption name Hash value " + std::to_string(c.mb));
+        e.send("isready");
+        std::vector<std::string> set = e.read_until("readyok");
+        EXPECT_EQ(lines_with(set, "info string allocated " + std::to_string(c.mb) + " Mbytes").size(), 1u);
+        e.send("go depth 10");
+        int fill = hashfull_at_depth_10(e.read_until("bestmove"));
+        ASSERT_GE(fill, 0) << "no depth-10 line with Hash " << c.mb;
+        if (c.filled)
+            EXPECT_GT(fill, 0) << "Hash " << c.mb;
+        else
+            EXPECT_EQ(fill, 0) << "Hash " << c.mb;
+    }
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
 TEST(UciProtocol, FiftyMoveAndKinglessPositionsAnswerAtOnce)
 {
     RunResult r = run_engine({},

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/engine_tables.h"
 #include "tools/epd.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST(EpdParser, OverlongTextNeverOverflows)
 
 TEST(EpdParser, EveryTestSuiteLineHasPositionAndBestMove)
 {
-    FILE* f = std::fopen("../shared/testdata/tactics.epd", "r");
+    FILE* f = std::fopen(testdata_path("tactics.epd").c_str(), "r");
     ASSERT_NE(f, nullptr);
     char buf[1024];
     int lines = 0;
