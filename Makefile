@@ -1,7 +1,8 @@
 BUILD ?= build
+WINDOWS_BUILD ?= build-windows
 JOBS  ?= $(shell nproc)
 
-.PHONY: run test
+.PHONY: run test windows
 
 run:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -12,3 +13,7 @@ test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE bench
+
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target ormick-x64 ormick-popcnt ormick-avx2

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine_process.h"
+#include "launch.h"
 
 namespace {
 
@@ -37,15 +38,25 @@ std::string next_move(EngineProcess& side, std::string* result)
 
 } // namespace
 
-TEST(Polyglot, EngineCompletesAGameAgainstItself)
+class Polyglot : public ::testing::TestWithParam<Launch> {};
+
+// The adapter plays through the engine as this build runs it and, from the
+// Linux build, through the Windows program under the emulator.
+TEST_P(Polyglot, EngineCompletesAGameAgainstItself)
 {
+#ifdef ORMICK_UNDER_EMULATOR
+    GTEST_SKIP() << "a Linux program started from a Windows one under the emulator does not get its "
+                    "standard handles; the Linux build's test plays the game against the Windows program";
+#endif
+    if (!GetParam().unavailable.empty())
+        GTEST_SKIP() << GetParam().unavailable;
     if (access(polyglot_path, X_OK) != 0)
         GTEST_SKIP() << "polyglot is not installed";
     std::string dir = std::string(::testing::TempDir()) + test_dir();
     std::unique_ptr<EngineProcess> sides[2];
     for (int s = 0; s < 2; s++) {
         sides[s] = std::make_unique<EngineProcess>(
-            std::vector<std::string>{"-noini", "-ec", ORMICK_CLIENT_ENGINE, "-ed", dir}, test_dir(), polyglot_path);
+            std::vector<std::string>{"-noini", "-ec", launch_command(GetParam()), "-ed", dir}, test_dir(), polyglot_path);
         EngineProcess& e = *sides[s];
         e.send("xboard");
         e.send("protover 2");
@@ -76,3 +87,5 @@ TEST(Polyglot, EngineCompletesAGameAgainstItself)
         EXPECT_EQ(side->wait_exit(), 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Launches, Polyglot, ::testing::ValuesIn(all_launches()), launch_name);

@@ -82,7 +82,11 @@ RunResult run_engine(const std::vector<std::string>& switches, const std::string
 std::string test_dir()
 {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string("ormick_") + info->test_suite_name() + "_" + info->name();
+    std::string name = std::string("ormick_") + info->test_suite_name() + "_" + info->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '_'; // parameterised tests' names
+    return name;
 }
 
 std::vector<std::string> lines_with(const std::vector<std::string>& lines, const std::string& prefix)

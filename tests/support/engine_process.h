@@ -9,8 +9,10 @@ public:
     // Starts the program (the engine unless said) with the switches in a
     // fresh working directory of its own (named after dir) below the test
     // temporary directory.
+    // With an input file, the program reads that file as its standard input
+    // instead of a pipe (write and close_input then do nothing).
     EngineProcess(const std::vector<std::string>& switches, const std::string& dir,
-                  const char* program = ORMICK_ENGINE);
+                  const std::string& program = ORMICK_ENGINE, const std::string& input_file = "");
     ~EngineProcess();
 
     // Writes the text as it is (no line end added).

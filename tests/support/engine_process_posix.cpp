@@ -9,30 +9,37 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std::string& dir, const char* program)
+EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std::string& dir,
+                             const std::string& program, const std::string& input_file)
 {
     dir_ = std::string(::testing::TempDir()) + dir;
     mkdir(dir_.c_str(), 0755);
     int to_child[2], from_child[2];
     if (pipe(to_child) || pipe(from_child))
         return;
+    int file = input_file.empty() ? -1 : open(input_file.c_str(), O_RDONLY);
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(to_child[0], 0);
+        dup2(file >= 0 ? file : to_child[0], 0);
         dup2(from_child[1], 1);
         close(to_child[1]);
         close(from_child[0]);
         if (chdir(dir_.c_str()) != 0)
             _exit(127);
-        std::vector<char*> argv{const_cast<char*>(program)};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& s : switches)
             argv.push_back(const_cast<char*>(s.c_str()));
         argv.push_back(nullptr);
-        execv(program, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(to_child[0]);
     close(from_child[1]);
+    if (file >= 0) {
+        close(file);
+        close(to_child[1]);
+        to_child[1] = -1;
+    }
     process_ = pid;
     in_ = to_child[1];
     out_ = from_child[0];

@@ -25,7 +25,8 @@ static std::string quoted(const std::string& arg)
     return q + "\"";
 }
 
-EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std::string& dir, const char* program)
+EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std::string& dir,
+                             const std::string& program, const std::string& input_file)
 {
     dir_ = std::string(::testing::TempDir()) + dir;
     _mkdir(dir_.c_str());
@@ -41,9 +42,18 @@ EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std
     // The engine inherits only its own ends.
     SetHandleInformation(to_child, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(from_child, HANDLE_FLAG_INHERIT, 0);
+    if (!input_file.empty()) {
+        CloseHandle(child_in);
+        CloseHandle(to_child);
+        to_child = INVALID_HANDLE_VALUE;
+        child_in = CreateFileA(input_file.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     std::string line = quoted(program);
-    for (const std::string& s : switches)
-        line += " " + quoted(s);
+    for (const std::string& s : switches) {
+        line += ' ';
+        line += quoted(s);
+    }
     STARTUPINFOA start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
@@ -51,11 +61,11 @@ EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std
     start.hStdOutput = child_out;
     start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    bool started = CreateProcessA(program, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    bool started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   dir_.c_str(), &start, &info);
     CloseHandle(child_in);
     CloseHandle(child_out);
-    in_ = intptr_t(to_child);
+    in_ = to_child == INVALID_HANDLE_VALUE ? -1 : intptr_t(to_child);
     out_ = intptr_t(from_child);
     if (!started) {
         ADD_FAILURE() << "cannot start " << program << ", error " << GetLastError();
