@@ -9,6 +9,7 @@
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "eval/eval_cache.h"
+#include "eval/exp_log.h"
 #include "eval/network.h"
 #include "frontend/output.h"
 #include "frontend/settings.h"
@@ -128,12 +129,12 @@ static inline float leaky(float x)
 
 int nn_output_to_cp(float out)
 {
-    float p = float(1.0 / (std::exp(-double(out)) + 1.0));
+    float p = float(1.0 / (engine_exp(-double(out)) + 1.0));
     if (p < 0.00001)
         return -1919;
     if (p > 0.99999)
         return 1919;
-    return int(std::log(1.0 / p - 1.0) * -166.6666717529297);
+    return int(engine_log(1.0 / p - 1.0) * -166.6666717529297);
 }
 
 static int clamp(int d, int limit)

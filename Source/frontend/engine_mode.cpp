@@ -1,6 +1,5 @@
 #include "frontend/engine_mode.h"
 
-#include <cmath>
 #include <cstdlib>
 
 #include "board/bitboard.h"
@@ -8,6 +7,7 @@
 #include "board/makemove.h"
 #include "board/movetext.h"
 #include "book/book.h"
+#include "eval/exp_log.h"
 #include "frontend/output.h"
 #include "frontend/pv_line.h"
 #include "frontend/settings.h"
@@ -175,7 +175,7 @@ static void calibrate()
     // A node limit of the -n switch stays for the real searches.
     sc.node_limit = node_limit;
     sc.calibration_nps = rate * 1.2f;
-    sc.max_elo = float(150 * std::log(sc.calibration_nps) + 1128);
+    sc.max_elo = float(150 * engine_log(sc.calibration_nps) + 1128);
     char line[128];
     format_text(line, sizeof line, "info string et= %.3f, calibration nps= %0.0f", t, sc.calibration_nps);
     print_line(line);

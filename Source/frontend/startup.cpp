@@ -1,6 +1,5 @@
 #include "frontend/startup.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include "board/bitboard.h"
 #include "book/book.h"
 #include "eval/eval_params.h"
+#include "eval/exp_log.h"
 #include "eval/hce.h"
 #include "eval/network.h"
 #include "frontend/bench.h"
@@ -81,7 +81,7 @@ static void set_nps_limit(const char* text)
         f = 1;
     search_control.nps_limit = float(f);
     settings.UCI_LimitStrength = 1;
-    settings.UCI_Elo = int16_t(150 * std::log(f) + 1128);
+    settings.UCI_Elo = int16_t(150 * engine_log(f) + 1128);
     std::printf("Elo= %d\n", settings.UCI_Elo);
 }
 

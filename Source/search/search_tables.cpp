@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "eval/exp_log.h"
 #include "frontend/settings.h"
 #include "search/search_control.h"
 
@@ -24,7 +25,7 @@ static void build_reduction_tables(int s)
                 search_tables.lmr_nonpv[d][m] = 0;
                 continue;
             }
-            float y = float(std::log(double(d)) * std::log(double(m)) * 0.44 - 0.5);
+            float y = float(engine_log(double(d)) * engine_log(double(m)) * 0.44 - 0.5);
             y = float(double(y) * s * 0.01);
             y = std::clamp(y, 0.0f, 3.0f);
             search_tables.lmr_pv[d][m] = int8_t(std::round(y));

@@ -6,6 +6,7 @@
 
 #include "board/fen.h"
 #include "eval/eval_params.h"
+#include "eval/exp_log.h"
 #include "frontend/output.h"
 #include "frontend/settings.h"
 #include "platform/clock.h"
@@ -36,7 +37,7 @@ float nps_for_elo(int elo)
     float lo = 10.0f, hi = 10000000.0f, mid = lo;
     for (int i = 0; i < NPS_BISECTION_STEPS; i++) {
         mid = (lo + hi) * 0.5f;
-        float f = float(150.0 * std::log(double(mid)) + 1128.0);
+        float f = float(150.0 * engine_log(double(mid)) + 1128.0);
         if (std::fabs(f - float(elo)) < 0.5f)
             break;
         if (f > float(elo))

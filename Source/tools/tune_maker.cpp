@@ -1,12 +1,12 @@
 #include "tools/tune_maker.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/makemove.h"
+#include "eval/exp_log.h"
 #include "frontend/output.h"
 #include "frontend/settings.h"
 #include "frontend/uci.h"
@@ -25,7 +25,7 @@ constexpr int PV_PLIES = sizeof(SearchControl::pv) / sizeof(SearchControl::pv[0]
 float win_probability(int score)
 {
     float x = -0.006f * float(score);
-    return float(1.0 / (1.0 + std::exp(double(x))));
+    return float(1.0 / (1.0 + engine_exp(double(x))));
 }
 
 TuneLabels tune_labels(const EpdRecord* record)

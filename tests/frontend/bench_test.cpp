@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "launch.h"
 
 namespace {
 
@@ -28,12 +29,13 @@ struct BenchRun {
     int exit_code = -1;
 };
 
-BenchRun bench(const std::vector<std::string>& switches)
+BenchRun bench(const std::vector<std::string>& switches, const Launch& launch = native_launch())
 {
-    RunResult r = run_engine(switches, "", test_dir());
+    EngineProcess e(launch_args(launch, switches), test_dir(), launch.program);
+    e.close_input();
     BenchRun b;
-    b.lines = from_line(r.lines, "Ormick 5.50 running benchmark using ");
-    b.exit_code = r.exit_code;
+    b.lines = from_line(e.read_to_end(), "Ormick 5.50 running benchmark using ");
+    b.exit_code = e.wait_exit();
     if (!b.lines.empty()) {
         double t, nps;
         if (std::sscanf(b.lines.back().c_str(), "total time= %lf seconds, nodes= %lf, nps= %lf", &t, &b.nodes, &nps)
@@ -109,6 +111,20 @@ TEST(Benchmark, ControlThreadRunSearchesWithOneThread)
     // A deeper limit searches more.
     BenchRun deeper = bench({"-bench", "-d", "6"});
     EXPECT_GT(deeper.nodes, one.nodes);
+}
+
+// The Windows program computes what the Linux one does: the same searches
+// over the same evaluations give the same node total.
+TEST(Benchmark, WindowsProgramCountsTheSameNodes)
+{
+    Launch windows = windows_launch();
+    if (!windows.unavailable.empty())
+        GTEST_SKIP() << windows.unavailable;
+    BenchRun here = bench({"-bench", "-d", "11"});
+    BenchRun there = bench({"-bench", "-d", "11"}, windows);
+    EXPECT_GT(here.nodes, 0);
+    EXPECT_EQ(there.nodes, here.nodes);
+    EXPECT_EQ(there.exit_code, 0);
 }
 
 TEST(EpdAnalysis, ScoresAndWritesEachPosition)
