@@ -89,7 +89,9 @@ void decide_kind()
 
 int read_console(char* buffer, int max)
 {
-    if (!_kbhit())
+    // The zero wait also makes a console that a terminal feeds (as under
+    // Wine) take in what was typed.
+    if (WaitForSingleObject(input, 0) != WAIT_OBJECT_0 || !_kbhit())
         return 0;
     if (!std::fgets(buffer, max, stdin))
         return -1;
