@@ -74,7 +74,11 @@ int book_entry_compare(const void* a, const void* b)
     const BookEntry* y = (const BookEntry*)b;
     if (x->key != y->key)
         return x->key < y->key ? -1 : 1;
-    return (int)y->weight - (int)x->weight;
+    if (x->weight != y->weight)
+        return (int)y->weight - (int)x->weight;
+    // Equal weights by move, so that a book comes out the same whichever
+    // library's sort made it.
+    return (int)x->move - (int)y->move;
 }
 
 // Polyglot promotion pieces: 1 knight, 2 bishop, 3 rook, 4 queen.

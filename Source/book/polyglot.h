@@ -33,7 +33,8 @@ uint64_t book_polyglot_key(const Position* pos);
 int book_read_entry(FILE* f, BookEntry* e);
 // Writes one entry; 0 on success.
 int book_write_entry(FILE* f, const BookEntry* e);
-// File order: ascending key, then descending weight (a qsort comparison).
+// File order: ascending key, then descending weight, then ascending move (a
+// qsort comparison).
 int book_entry_compare(const void* a, const void* b);
 
 // The engine move of a Polyglot move in this position. The king-takes-rook

@@ -42,14 +42,16 @@ TEST(BookEntryFile, WritesTheSameLayout)
     EXPECT_EQ(back[0].weight, 0xBEEF);
 }
 
-TEST(BookEntryFile, OrderIsKeyThenHeavierFirst)
+TEST(BookEntryFile, OrderIsKeyThenHeavierFirstThenMove)
 {
+    // Equal weights are ordered too, so every sort gives one file.
     BookEntry v[] = {
         {0xF000000000000000ULL, 1, 5, 0}, {2, 2, 1, 0}, {2, 3, 900, 0}, {1, 4, 0, 0}, {0x8000000000000000ULL, 5, 7, 0},
+        {2, 7, 1, 0}, {2, 6, 1, 0},
     };
-    std::qsort(v, 5, sizeof(BookEntry), book_entry_compare);
-    const uint16_t order[] = {4, 3, 2, 5, 1}; // keys compared unsigned
-    for (int i = 0; i < 5; i++)
+    std::qsort(v, 7, sizeof(BookEntry), book_entry_compare);
+    const uint16_t order[] = {4, 3, 2, 6, 7, 5, 1}; // keys compared unsigned
+    for (int i = 0; i < 7; i++)
         EXPECT_EQ(v[i].move, order[i]) << i;
 }
 
