@@ -15,7 +15,7 @@
 
 namespace {
 
-class BulkInput : public ::testing::TestWithParam<Launch> {
+class LaunchTest : public ::testing::TestWithParam<Launch> {
 protected:
     void SetUp() override
     {
@@ -30,6 +30,9 @@ protected:
     }
     std::unique_ptr<EngineProcess> engine_;
 };
+
+class BulkInput : public LaunchTest {};
+class EndOfInput : public LaunchTest {};
 
 int count_equal(const std::vector<std::string>& lines, const std::string& text)
 {
@@ -97,4 +100,33 @@ TEST_P(BulkInput, ConsoleCommandsFromAFile)
     std::remove(file.c_str());
 }
 
+// What a script piped in is all there is: a search with a limit of its own
+// runs to that limit and is reported, one that only "stop" could end is
+// stopped and reported, and then the program ends.
+TEST_P(EndOfInput, SearchIsReportedThenTheRunEnds)
+{
+    struct Case {
+        const char* input;
+        const char* last_depth; // the depth the search must reach, or "" for any
+    };
+    const Case cases[] = {
+        {"uci\nisready\nposition startpos moves e2e4\ngo depth 9\n", "info depth 9 "},
+        {"position startpos\ngo nodes 20000\n", ""},
+        {"position startpos\ngo infinite\n", ""},
+        {"position startpos\ngo ponder\n", ""},
+    };
+    for (const Case& c : cases) {
+        EngineProcess* e = start({});
+        e->write(c.input);
+        e->close_input();
+        std::vector<std::string> lines = e->read_to_end();
+        ASSERT_EQ(lines_with(lines, "bestmove ").size(), 1u) << c.input;
+        if (*c.last_depth) {
+            EXPECT_FALSE(lines_with(lines, c.last_depth).empty()) << c.input;
+        }
+        EXPECT_EQ(e->wait_exit(), 0) << c.input;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Launches, BulkInput, ::testing::ValuesIn(all_launches()), launch_name);
+INSTANTIATE_TEST_SUITE_P(Launches, EndOfInput, ::testing::ValuesIn(all_launches()), launch_name);
