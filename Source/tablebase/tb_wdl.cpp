@@ -30,18 +30,6 @@ void load_wdl(TbTable* table)
     table->state.store(TB_FAILED, std::memory_order_release);
 }
 
-} // namespace
-
-void tb_create_load_lock()
-{
-    if (!process_mutex_create(tb_load_lock)) {
-        fprintf(stderr, "CreateMutex() failed.\n");
-        exit(1);
-    }
-}
-
-namespace {
-
 bool table_ready(TbTable* table)
 {
     uint8_t state = table->state.load(std::memory_order_acquire);
@@ -84,6 +72,14 @@ bool is_ep_capture(const TbPosition* pos, TbMove move)
 }
 
 }  // namespace
+
+void tb_create_load_lock()
+{
+    if (!process_mutex_create(tb_load_lock)) {
+        fprintf(stderr, "CreateMutex() failed.\n");
+        exit(1);
+    }
+}
 
 uint64_t tb_material_key(const TbPosition* pos, bool mirror)
 {

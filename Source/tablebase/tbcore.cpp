@@ -1,7 +1,6 @@
 #include "tablebase/tbcore.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
