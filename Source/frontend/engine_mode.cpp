@@ -12,7 +12,7 @@
 #include "frontend/pv_line.h"
 #include "frontend/settings.h"
 #include "frontend/uci.h"
-#include "platform/sleep.h"
+#include "platform/control_wait.h"
 #include "search/search_control.h"
 #include "search/iterate.h"
 #include "search/thread_data.h"
@@ -51,7 +51,9 @@ static void start_search()
         sc.pv[1] = book;
         sc.score = 0;
     }
-    if (pos->rule50 > 100 || book != MOVE_NONE || !has_both_kings(pos))
+    // Past the fifty-move mark the game goes on until a player claims the
+    // draw, so the search still answers a move.
+    if (book != MOVE_NONE || !has_both_kings(pos) || position_refused)
         sc.state = kind | SEARCH_FINISHED;
     else if (start_search_thread(kind) != 0)
         std::exit(-1);
@@ -64,7 +66,7 @@ static void print_console_result(const char* best)
     char line[256];
     estimate_hashfull();
     format_text(line, sizeof line, "move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f", best,
-                sc.elapsed, sc.score, double(t[0]), float(t[0]) / (sc.elapsed + 0.001f) * 0.001, branching_factor());
+                double(sc.elapsed), sc.score, double(t[0]), float(t[0]) / (sc.elapsed + 0.001f) * 0.001, branching_factor());
     print_line(line);
     format_text(line, sizeof line,
                 "Hash fill= %.1f%%, Hash hits: main= %0.1f%%, pawn= %0.1f%%, eval= %0.1f%%, TB=%0.0fK",
@@ -109,7 +111,8 @@ static void report_result()
         char ponder_part[MOVE_TEXT_SIZE + 8] = "";
         if (sc.pv[2] != MOVE_NONE)
             format_text(ponder_part, sizeof ponder_part, " ponder %s", ponder);
-        format_text(line, sizeof line, "bestmove %s%s", best, ponder_part);
+        // "0000" is the protocol's word for no move (mate, stalemate, no game).
+        format_text(line, sizeof line, "bestmove %s%s", sc.pv[1] == MOVE_NONE ? "0000" : best, ponder_part);
         print_line(line);
     } else {
         print_console_result(best);
@@ -120,6 +123,37 @@ static void report_result()
         play_engine_move();
 }
 
+// Commands wait while nothing asks for them: a search's first moments, while
+// its threads copy the game position, and a pending stop.
+static bool commands_accepted()
+{
+    const SearchControl& sc = search_control;
+    // A finished search whose report is held still reads commands, so that
+    // the "stop" or "ponderhit" releasing it can arrive.
+    bool held = (sc.state & SEARCH_FINISHED) && report_hold;
+    return sc.state == SEARCH_IDLE || held || (sc.elapsed > COMMAND_QUIET_TIME && !sc.stop);
+}
+
+// Executes the waiting commands: all of them while no search runs, so that a
+// "position" and its "go" cost no pass between them; one a pass during a
+// search. True when one was executed.
+static bool execute_commands()
+{
+    bool any = false;
+    while (process_input_command()) {
+        any = true;
+        if (engine_state.quit || search_control.state != SEARCH_IDLE)
+            break;
+    }
+    return any;
+}
+
+// How long a pass may wait for input or the search's end: an idle engine
+// still polls (on systems where input cannot be waited on), a search is
+// checked at least this often.
+constexpr int IDLE_WAIT_MS = 2;
+constexpr int SEARCH_WAIT_MS = 1;
+
 static void control_loop()
 {
     SearchControl& sc = search_control;
@@ -127,20 +161,20 @@ static void control_loop()
         if (engine_state.quit)
             return;
         timer_mark(0);
-        // A finished search whose report is held still reads commands, so
-        // that the "stop" or "ponderhit" releasing it can arrive.
-        bool held = (sc.state & SEARCH_FINISHED) && report_hold;
-        if (sc.state == SEARCH_IDLE || held || (sc.elapsed > COMMAND_QUIET_TIME && !sc.stop)) {
-            process_input_command();
-            sleep_ms(2);
-        }
+        bool accepted = commands_accepted();
+        if (accepted)
+            execute_commands();
         if (engine_state.quit)
             return;
         check_time();
+        // A requested search starts in this pass, without a pause.
         if (sc.state == SEARCH_GO || sc.state == SEARCH_GO_PONDER)
             start_search();
         if ((sc.state & SEARCH_FINISHED) && !report_hold)
             report_result();
+        else
+            control_wait(sc.state == SEARCH_IDLE ? IDLE_WAIT_MS : SEARCH_WAIT_MS,
+                         commands_accepted() && !input_at_end);
     }
 }
 
@@ -191,5 +225,6 @@ void run_engine_mode()
     settings.eval_noise = 1;
     engine_state.quit = 0;
     quit_at_input_end = true;
+    uci_keep_switch_limits();
     control_loop();
 }

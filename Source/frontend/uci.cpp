@@ -18,6 +18,7 @@
 #include "search/tt.h"
 
 uint8_t report_hold;
+bool position_refused = false;
 
 constexpr int OPTION_NAME_CHARS = 99;
 constexpr int OPTION_VALUE_CHARS = 199;
@@ -140,12 +141,19 @@ static void uci_position(char* args)
     int failed;
     if (std::strstr(args, "startpos"))
         failed = position_from_fen(pos, start_fen);
-    else if (std::strstr(args, "fen") && std::strlen(args) > 4)
-        failed = position_from_fen(pos, args + 4);
+    else if (std::strstr(args, "fen"))
+        failed = std::strlen(args) <= 4 || position_from_fen(pos, args + 4);
     else
         return;
-    if (failed)
+    // A refused FEN leaves no game to play: searching the previous one would
+    // answer a move of another game.
+    position_refused = failed != 0;
+    if (failed) {
+        char line[COMMAND_SIZE + 48];
+        format_text(line, sizeof line, "info string position refused: %s", args);
+        print_line(line);
         return;
+    }
     if (moves) {
         // The first token that is not a legal move ends the list.
         const char* p = moves + 5;
@@ -171,6 +179,17 @@ static float ms_to_seconds(const char* word)
     return float(text_to_double(word) / 1000.0);
 }
 
+// The limits of the start-up switches (-d, -n): every "go" starts from these
+// and sets only what it names, so a limit of one "go" never leaks into the next.
+static int8_t base_depth_limit = DEPTH_LIMIT_MAX;
+static uint64_t base_node_limit = 0;
+
+void uci_keep_switch_limits()
+{
+    base_depth_limit = search_control.depth_limit;
+    base_node_limit = search_control.node_limit;
+}
+
 static void uci_go(const char* args)
 {
     SearchControl& sc = search_control;
@@ -178,6 +197,9 @@ static void uci_go(const char* args)
     const char* w;
     stop_search_and_wait();
     sc.level_moves = 0;
+    sc.increment = 0;
+    sc.depth_limit = base_depth_limit;
+    sc.node_limit = base_node_limit;
     report_hold = 0;
     if ((w = word_after(args, "wtime"))) {
         float t = ms_to_seconds(w);
@@ -199,10 +221,12 @@ static void uci_go(const char* args)
         sc.node_limit = 0;
     }
     if ((w = word_after(args, "depth"))) {
+        // A depth that is missing, unreadable or below 1 still searches one
+        // ply: a client always gets a move when there is one.
         int d = text_to_int(w);
         sc.level_moves = 1;
         sc.level_time = UNLIMITED_TIME;
-        sc.depth_limit = int8_t(d < 0 ? 0 : d > DEPTH_LIMIT_MAX ? DEPTH_LIMIT_MAX : d);
+        sc.depth_limit = int8_t(d < 1 ? 1 : d > DEPTH_LIMIT_MAX ? DEPTH_LIMIT_MAX : d);
     }
     if ((w = word_after(args, "nodes"))) {
         int64_t n = text_to_int(w);
@@ -290,6 +314,7 @@ void uci_command(char* command)
 }
 
 bool quit_at_input_end = false;
+bool input_at_end = false;
 
 // Nothing more can come: a search with limits of its own (depth, nodes,
 // time) runs to its end and is reported, one that only "stop" could end
@@ -303,21 +328,23 @@ static void end_of_input()
         uci_stop();
 }
 
-void process_input_command()
+int process_input_command()
 {
     input_queue_fill();
     char command[COMMAND_SIZE];
     int r = input_queue_take(command);
     if (r < 0) {
+        input_at_end = true;
         if (quit_at_input_end)
             end_of_input();
-        return;
+        return 0;
     }
     if (r == 0)
-        return;
+        return 0;
     command[std::strcspn(command, "\r\n")] = 0;
     if (engine_state.uci_mode == 1 || !std::strcmp(command, "uci"))
         uci_command(command);
     else if (engine_state.uci_mode == 0)
         console_command(command);
+    return 1;
 }

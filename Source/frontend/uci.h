@@ -10,12 +10,20 @@ constexpr char ENGINE_AUTHOR[] = "Pellacott";
 enum ReportHold : uint8_t { HOLD_PONDER = 1, HOLD_INFINITE = 2 };
 extern uint8_t report_hold;
 
-// Polls the input and executes at most one queued command. In the engine mode
+// A "position" whose FEN was refused: until the next accepted one there is
+// no game position to search.
+extern bool position_refused;
+
+// Polls the input and executes at most one queued command; 1 when it did. In the engine mode
 // the end of the input acts as "quit" once the queue is empty; the batch modes
 // (benchmark, analysis, tools) only read what comes and never quit on it, so a
 // closed standard input does not cut a batch run short.
-void process_input_command();
+int process_input_command();
 extern bool quit_at_input_end;
+// Set once the input has ended and every line of it was taken.
+extern bool input_at_end;
+// Keeps the depth and node limits of the start-up switches as the base of every "go".
+void uci_keep_switch_limits();
 // Executes one UCI command line.
 void uci_command(char* command);
 // The next blank-separated word of text (at most 127 characters) in a static

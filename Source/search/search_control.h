@@ -54,7 +54,7 @@ struct SearchControl {
     float clock[2];
     int16_t moves_to_go;
     float target_time;
-    float elapsed;
+    SharedValue<float> elapsed; // refreshed by the control thread and the master
     SharedValue<uint8_t> stop;
     float calibration_nps;
     float max_elo;

@@ -21,6 +21,8 @@
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
 
+constexpr uint64_t MASTER_CLOCK_NODES = 1023; // a mask: one look every 1024 nodes
+
 // Sleeps while this thread runs faster than the strength limit allows.
 static void throttle(const ThreadData* td)
 {
@@ -122,6 +124,10 @@ int search_node(Position* pos, int side, int ply, int depth, int alpha, int beta
         throttle(td);
     if (td->nodes > td->node_limit && td->result_depth > 1)
         sc.stop = 1;
+    // The master also looks at the clock, so that a search stops on time even
+    // while the control thread waits for a processor.
+    if ((td->nodes & MASTER_CLOCK_NODES) == 0 && td->thread_index == 0)
+        check_time();
     if (sc.stop)
         return 0;
     if (td->seldepth < ply)

@@ -1,11 +1,14 @@
 #include "search/threads.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "eval/nn_eval.h"
+#include "platform/control_wait.h"
 #include "platform/sleep.h"
 #include "platform/threads.h"
 #include "search/iterate.h"
@@ -101,27 +104,19 @@ static int init_from_snapshot(int i)
     return prepare_block(i, &r.pos, r.history, r.history_count, r.last_move);
 }
 
-int start_search_thread(uint8_t mode)
-{
-    RootSnapshot& r = root_snapshot;
-    r.pos = game_data->pos;
-    r.history_count = game_data->history_count;
-    r.last_move = game_data->last_move;
-    std::memcpy(r.history, game_data->history, sizeof(HistoryEntry) * size_t(r.history_count));
+// The master thread stays between searches, waiting for the next request:
+// a thread that wakes from a wait gets a processor at once, where a new one
+// on a busy machine waits for a scheduler tick (several milliseconds a move).
+struct MasterWake {
+    std::mutex mutex;
+    std::condition_variable cv;
+    uint32_t requests = 0;
+};
+// Never destroyed: the master may still wait on it while the process ends.
+static MasterWake* master_wake = nullptr;
 
-    search_control.stop = 0;
-    search_control.state = mode;
-    ThreadHandle master;
-    int rc = thread_start(&master, search_master_entry, nullptr, true); // the argument is index 0
-    if (rc)
-        search_control.state = SEARCH_IDLE; // nothing runs, so nobody may wait for it
-    return rc;
-}
-
-void* search_master_entry(void* arg)
+static void run_master_search()
 {
-    if (reinterpret_cast<intptr_t>(arg) != 0)
-        return nullptr;
     if (init_from_snapshot(0) < 0)
         std::exit(-1);
     const int threads = search_control.threads;
@@ -145,7 +140,49 @@ void* search_master_entry(void* arg)
         free_thread_block(0);
     // Last: everything published and freed before is visible with this bit.
     search_control.state.set_bits(SEARCH_FINISHED);
+    control_wake();
+}
+
+static void* search_master_entry(void*)
+{
+    uint32_t served = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(master_wake->mutex);
+            master_wake->cv.wait(lock, [&] { return master_wake->requests != served; });
+            served = master_wake->requests;
+        }
+        run_master_search();
+    }
     return nullptr;
+}
+
+int start_search_thread(uint8_t mode)
+{
+    RootSnapshot& r = root_snapshot;
+    r.pos = game_data->pos;
+    r.history_count = game_data->history_count;
+    r.last_move = game_data->last_move;
+    std::memcpy(r.history, game_data->history, sizeof(HistoryEntry) * size_t(r.history_count));
+
+    search_control.stop = 0;
+    search_control.state = mode;
+    if (!master_wake) {
+        master_wake = new MasterWake;
+        ThreadHandle master;
+        if (int rc = thread_start(&master, search_master_entry, nullptr, true)) {
+            delete master_wake;
+            master_wake = nullptr;
+            search_control.state = SEARCH_IDLE; // nothing runs, so nobody may wait for it
+            return rc;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(master_wake->mutex);
+        master_wake->requests++;
+    }
+    master_wake->cv.notify_one();
+    return 0;
 }
 
 void* helper_thread_entry(void* arg)

@@ -1,4 +1,4 @@
-// The search threads: one detached master per search, its helpers, and the
+// The search threads: one master kept for the whole run, its helpers, and the
 // search state as the front end drives it.
 #pragma once
 #include <cstdint>
@@ -18,12 +18,11 @@ int init_thread_data(int i);
 void free_thread_block(int i);
 
 // Copies the game's root for the search threads, sets the state to mode
-// (SEARCH_RUNNING, SEARCH_PONDERING or SEARCH_BATCH) and starts the master.
-// 0 on success; on failure nothing runs and the state is back to idle.
+// (SEARCH_RUNNING, SEARCH_PONDERING or SEARCH_BATCH) and wakes the master,
+// starting it on first use. 0 on success; on failure nothing runs and the
+// state is back to idle.
 int start_search_thread(uint8_t mode);
-// Start routines of the master (argument: index 0) and of a helper (argument:
-// a pointer to its index).
-void* search_master_entry(void* arg);
+// Start routine of a helper (argument: a pointer to its index).
 void* helper_thread_entry(void* arg);
 
 // Stops a running search and waits for its end; the state is idle afterwards.

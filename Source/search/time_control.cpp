@@ -179,10 +179,6 @@ int time_is_up(const SearchControl* sc, float clock_left, int root_fail, int hel
     float target = sc->target_time;
     int fixed_time = sc->level_moves == 1;
     float margin = fixed_time ? 0.0f : std::min(sc->move_overhead, 0.025f);
-    // The first 15 ms are never cut short, except when the clock is nearly out:
-    // there a 15 ms floor on every move drains a small increment and loses on time.
-    if (elapsed < 0.015f && !(5 * margin > r))
-        return 0;
     int tol = std::abs(s) > 335 ? std::abs(s) / 16 : 20;
 
     if (!fixed_time) {

@@ -136,3 +136,99 @@ TEST_F(EngineGame, DepthAndNodeLimitsEndTheSearch)
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 }
+
+namespace {
+
+// Plies of knight moves that take the fifty-move counter to the number given.
+std::string knight_shuffle(int plies)
+{
+    static const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    std::string moves;
+    for (int i = 0; i < plies; i++)
+        moves += std::string(" ") + cycle[i % 4];
+    return moves;
+}
+
+} // namespace
+
+// A client that does not claim the draw at fifty moves plays on: the engine
+// still answers a move of the game.
+TEST_F(EngineGame, PastTheFiftyMoveMarkTheSearchAnswersAMove)
+{
+    EngineProcess e({}, test_dir());
+    Position* pos = &game_data->pos;
+    for (int plies : {102, 140}) {
+        position_from_fen(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+        std::string moves = knight_shuffle(plies);
+        for (size_t at = 1; at < moves.size(); at += 5)
+            make_move(pos, parse_uci_move(pos, moves.substr(at, 4).c_str()));
+        e.send("position startpos moves" + moves);
+        e.send("go wtime 2000 btime 2000");
+        legal_best_move(e.read_until("bestmove").back(), pos);
+    }
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// Every "go" sets only the limits it names: a depth, node or time limit of
+// one search never cuts the next one short, and a depth that cannot be used
+// still searches one ply.
+TEST_F(EngineGame, EachGoSetsOnlyTheLimitsItNames)
+{
+    EngineProcess e({}, test_dir());
+    Position* pos = &game_data->pos;
+    position_from_fen(pos, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+    e.send("position startpos");
+    for (const char* depth : {"go depth 0", "go depth", "go depth abc", "go depth -1"}) {
+        e.send(depth);
+        std::vector<std::string> lines = e.read_until("bestmove");
+        legal_best_move(lines.back(), pos);
+        EXPECT_FALSE(lines_with(lines, "info depth 1 ").empty()) << depth;
+        EXPECT_TRUE(lines_with(lines, "info depth 2 ").empty()) << depth;
+    }
+    // After a small node limit and a depth limit, timed searches get deeper.
+    for (const char* limit : {"go nodes 2000", "go depth 1"}) {
+        e.send(limit);
+        e.read_until("bestmove");
+        e.send("go movetime 400");
+        std::vector<std::string> lines = e.read_until("bestmove");
+        legal_best_move(lines.back(), pos);
+        EXPECT_FALSE(lines_with(lines, "info depth 6 ").empty()) << "after " << limit;
+        e.send(limit);
+        e.read_until("bestmove");
+        e.send("go wtime 3000 btime 3000");
+        lines = e.read_until("bestmove");
+        EXPECT_FALSE(lines_with(lines, "info depth 6 ").empty()) << "after " << limit;
+    }
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// A FEN the reader refuses leaves no game to search: the engine says so and
+// answers "0000" until a position is accepted again.
+TEST_F(EngineGame, RefusedFenIsReportedAndNotSearched)
+{
+    const char* refused[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKKNR w - -",  // two white kings
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRN w - -", // nine squares in a rank
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w - -", // nine ranks
+        "rnbqkbnr/pppppppp/8/8/8/P7/PPPPPPPP/RNBQKBNR w - -",  // nine pawns
+        "",
+    };
+    EngineProcess e({}, test_dir());
+    for (const char* fen : refused) {
+        e.send("position startpos moves e2e4");
+        e.send(std::string("position fen ") + fen);
+        e.send("go depth 3");
+        std::vector<std::string> lines = e.read_until("bestmove");
+        EXPECT_EQ(lines.back(), "bestmove 0000") << fen;
+        EXPECT_EQ(lines_with(lines, "info string position refused").size(), 1u) << fen;
+    }
+    Position* pos = &game_data->pos;
+    position_from_fen(pos, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");
+    e.send("position startpos moves e2e4");
+    e.send("go depth 3");
+    legal_best_move(e.read_until("bestmove").back(), pos);
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}

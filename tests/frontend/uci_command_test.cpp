@@ -132,24 +132,29 @@ TEST_F(UciCommand, GoSetsClocksOfBothSidesAndTheMoversIncrement)
     run("go wtime -5 btime 1500.5");
     EXPECT_FLOAT_EQ(search_control.clock[WHITE], 0.0f);
     EXPECT_FLOAT_EQ(search_control.clock[BLACK], 1.5005f);
-    EXPECT_FLOAT_EQ(search_control.increment, 1.0f) << "an increment stays until the next one";
+    EXPECT_FLOAT_EQ(search_control.increment, 0.0f) << "an increment is only what this go names";
     run("go wtime");
     EXPECT_FLOAT_EQ(search_control.clock[WHITE], 0.0f);
 }
 
-TEST_F(UciCommand, GoLimitsAreClampedAndKept)
+TEST_F(UciCommand, GoLimitsAreClampedAndLastOneSearch)
 {
     SearchControl& sc = search_control;
     run("go depth 200");
     EXPECT_EQ(sc.depth_limit, 66);
     EXPECT_EQ(sc.level_moves, 1);
     EXPECT_FLOAT_EQ(sc.level_time, 10000000.0f);
-    run("go depth -3");
-    EXPECT_EQ(sc.depth_limit, 0);
+    for (const char* depth : {"go depth -3", "go depth 0", "go depth", "go depth abc"}) {
+        run(depth);
+        EXPECT_EQ(sc.depth_limit, 1) << depth;
+    }
     run("go depth 5");
     run("go wtime 1000 btime 1000");
-    EXPECT_EQ(sc.depth_limit, 5) << "a depth limit stays for later searches";
+    EXPECT_EQ(sc.depth_limit, 66) << "a depth limit lasts one search";
     EXPECT_EQ(sc.level_moves, 0);
+    run("go nodes 5000");
+    run("go wtime 1000 btime 1000");
+    EXPECT_EQ(sc.node_limit, 0u) << "a node limit lasts one search";
     run("go infinite");
     EXPECT_EQ(sc.depth_limit, 66);
     EXPECT_EQ(sc.node_limit, 0u);

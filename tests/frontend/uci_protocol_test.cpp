@@ -23,6 +23,9 @@ std::string knight_shuffle(int plies)
     return moves;
 }
 
+// Black to move has no move and is not in check.
+constexpr const char* STALEMATE_FEN = "7k/5Q2/6K1/8/8/8/8/8 b - -";
+
 const std::string book_path = std::string(ORMICK_ROOT) + "/../shared/testdata/book.bin";
 
 } // namespace
@@ -187,17 +190,19 @@ TEST(UciProtocol, HashSizeZeroSwitchesTheTableOffUntilASizeIsGiven)
     EXPECT_EQ(e.wait_exit(), 0);
 }
 
-TEST(UciProtocol, FiftyMoveAndKinglessPositionsAnswerAtOnce)
+TEST(UciProtocol, PositionsWithoutAMoveAnswer0000AtOnce)
 {
     RunResult r = run_engine({},
-                             "position startpos moves" + knight_shuffle(102) + "\n"
+                             "position fen " + std::string(STALEMATE_FEN) + "\n"
                              "go wtime 1000 btime 1000\n"
                              "position fen 8/8/8/8/8/8/8/K7 w - -\n"
                              "go depth 3\n"
                              "position fen 8/8/8/8/8/8/8/KK5k w - -\n"
-                             "go\nquit\n",
+                             "go\n"
+                             "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - moves a1a8\n"
+                             "go movetime 1000\nquit\n",
                              test_dir());
-    EXPECT_EQ(lines_with(r.lines, "bestmove"), std::vector<std::string>(3, "bestmove null"));
+    EXPECT_EQ(lines_with(r.lines, "bestmove"), std::vector<std::string>(4, "bestmove 0000"));
     EXPECT_TRUE(lines_with(r.lines, "info depth").empty());
     EXPECT_EQ(r.exit_code, 0);
 }
@@ -205,7 +210,7 @@ TEST(UciProtocol, FiftyMoveAndKinglessPositionsAnswerAtOnce)
 TEST(UciProtocol, HeldReportsWaitForStopOrPonderhit)
 {
     EngineProcess e({}, test_dir());
-    e.send("position startpos moves" + knight_shuffle(102));
+    e.send("position fen " + std::string(STALEMATE_FEN));
     // An infinite search that ends by itself keeps its report until "stop",
     // and the engine keeps answering meanwhile.
     e.send("go infinite");
@@ -221,7 +226,7 @@ TEST(UciProtocol, HeldReportsWaitForStopOrPonderhit)
     EXPECT_EQ(lines_with(lines, "info string MultiPV set to 3").size(), 1u);
     e.send("stop");
     lines = e.read_until("bestmove");
-    EXPECT_EQ(lines.back(), "bestmove null");
+    EXPECT_EQ(lines.back(), "bestmove 0000");
 
     e.send("go ponder");
     e.send("isready");
@@ -229,7 +234,7 @@ TEST(UciProtocol, HeldReportsWaitForStopOrPonderhit)
     EXPECT_TRUE(lines_with(lines, "bestmove").empty());
     e.send("ponderhit");
     lines = e.read_until("bestmove");
-    EXPECT_EQ(lines.back(), "bestmove null");
+    EXPECT_EQ(lines.back(), "bestmove 0000");
     e.send("setoption name Threads value 4");
     lines = e.read_until("info string Threads");
     EXPECT_EQ(lines.back(), "info string Threads set to 4");
@@ -278,10 +283,10 @@ TEST(UciProtocol, InputIsReadInWholeLines)
     // Bare and cut-off commands, garbage.
     e.write("position\nposition fen\nposition moves e2e4\nposition startpos moves\n");
     e.write("setoption\nsetoption name\nsetoption value\n\x01\x02\xff garbage\ndebug on\n");
-    e.send("position startpos moves" + knight_shuffle(102));
+    e.send("position fen " + std::string(STALEMATE_FEN));
     e.write("go wtime\ngo\n");
-    EXPECT_EQ(e.read_until("bestmove").back(), "bestmove null");
-    EXPECT_EQ(e.read_until("bestmove").back(), "bestmove null");
+    EXPECT_EQ(e.read_until("bestmove").back(), "bestmove 0000");
+    EXPECT_EQ(e.read_until("bestmove").back(), "bestmove 0000");
     // A 6,000-character line is cut to the field and does not turn into
     // several commands.
     std::string long_value(6000, 'x');

@@ -60,7 +60,7 @@ TEST_F(SearchBench, ThreadsAtFixedTime)
             one = nps;
         std::printf("threads %d: depth %2d nodes %10llu time %5.2f s  %8.0f nps  %.2fx\n", threads,
                     int(search_control.completed_depth), (unsigned long long)search_control.totals[0],
-                    search_control.elapsed, nps, nps / one);
+                    double(search_control.elapsed), nps, nps / one);
         search_control.state = SEARCH_IDLE;
     }
     search_control.threads = 1;

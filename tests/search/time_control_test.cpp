@@ -126,11 +126,14 @@ TEST_F(TimeTest, NeverStopsOutsideARunningSearchOrTooEarly)
     SearchControl shallow = sc;
     shallow.depth = 1;
     EXPECT_FALSE(time_is_up(&shallow, 100, 0, NO_HELPER));
-    SearchControl early = running(0.014f);
+    // No floor of time at the start: a search past its target stops from the
+    // first check on (a floor on every move drains a small clock).
+    SearchControl early = running(0.003f);
     early.target_time = 0.002f;
+    EXPECT_TRUE(time_is_up(&early, 0.5f, 0, NO_HELPER));
+    early.elapsed = 0.001f;
+    early.target_time = 0.04f;
     EXPECT_FALSE(time_is_up(&early, 0.5f, 0, NO_HELPER));
-    // With the clock nearly out the first 15 ms give way (else every move costs 15 ms).
-    EXPECT_TRUE(time_is_up(&early, 0.05f, 0, NO_HELPER));
     SearchControl stopped = sc;
     stopped.stop = 1;
     EXPECT_FALSE(time_is_up(&stopped, 100, 0, NO_HELPER));
