@@ -298,6 +298,7 @@ int run_program(int argc, char** argv)
     search_control.hash_mb = settings.Hash;
     if (!hash_init())
         return 1;
+    settings.Hash = search_control.hash_mb; // a smaller table when that size cannot be had
     if (settings.Log)
         open_log_file();
     begin_timer_period(run_mode);
