@@ -216,7 +216,7 @@ static void begin_timer_period(int run_mode)
     uint32_t wanted = run_mode == MODE_MAKE_TUNE1 || run_mode == MODE_MAKE_TUNE2 ? 1 : 5;
     uint32_t min_ms, max_ms;
     if (!timer_period_range(&min_ms, &max_ms)) {
-        print_line("error setting timer resolution");
+        print_line("error setting timer resolution\n");
         return;
     }
     wanted = wanted < min_ms ? min_ms : wanted;

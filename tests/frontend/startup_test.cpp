@@ -1,6 +1,7 @@
 // The start-up and the command-line switches, through the real program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -267,5 +268,20 @@ TEST(StartUp, NodeRateSwitchLimitsEverySearch)
         EXPECT_LE(nodes, 300000) << "search " << search;
     }
     e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST(StartUp, TimerResolutionQueryThatFailsIsReportedAndTheStartGoesOn)
+{
+    EngineProcess e({}, test_dir(), ORMICK_FAILING_TIMER_ENGINE);
+    e.send("isready");
+    e.send("quit");
+    std::vector<std::string> lines = e.read_to_end();
+    auto at = std::find(lines.begin(), lines.end(), "error setting timer resolution");
+    ASSERT_NE(at, lines.end());
+    // The message ends in a line end of its own: an empty line follows.
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_EQ(at[1], "");
+    EXPECT_TRUE(has_line(lines, "readyok"));
     EXPECT_EQ(e.wait_exit(), 0);
 }
