@@ -82,7 +82,8 @@ static int find_entry(uint64_t key, HashEntry* out)
     return 0;
 }
 
-// A zeroed table of mb megabytes with its spares, or null.
+// A table of mb megabytes with its spares, or null. Zeroed even when the
+// table is off, so a later switch-on finds no garbage.
 static HashSlot* allocate_table(int mb)
 {
     return static_cast<HashSlot*>(std::calloc(size_t(mb) * HASH_ENTRIES_PER_MB + HASH_SPARES, sizeof(HashSlot)));

@@ -1,3 +1,4 @@
+// The system timer's period, which the sleeps and waits are rounded to.
 #include "platform/timer_resolution.h"
 
 // Linux timers are fine-grained already: any period is accepted and none
