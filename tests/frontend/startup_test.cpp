@@ -285,3 +285,17 @@ TEST(StartUp, TimerResolutionQueryThatFailsIsReportedAndTheStartGoesOn)
     EXPECT_TRUE(has_line(lines, "readyok"));
     EXPECT_EQ(e.wait_exit(), 0);
 }
+
+TEST(StartUp, StrengthLimitOfTheConfigurationFileOutlivesTheCalibration)
+{
+    // UCI_Elo 2000 stands for e^((2000 - 1128) / 150), about 335 nodes per second.
+    std::string cfg = std::string(::testing::TempDir()) + "ormick_strength.cfg";
+    std::ofstream(cfg) << "UCI_LimitStrength = true\nUCI_Elo = 2000\n";
+    EngineProcess e({"-cfg", cfg}, test_dir());
+    e.send("go movetime 1000");
+    double nodes = nodes_of_search(e.read_until("bestmove"));
+    EXPECT_GE(nodes, 150);
+    EXPECT_LE(nodes, 700);
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
