@@ -7,7 +7,6 @@
 #include "board/makemove.h"
 #include "board/movetext.h"
 #include "book/book.h"
-#include "eval/exp_log.h"
 #include "frontend/output.h"
 #include "frontend/pv_line.h"
 #include "frontend/settings.h"
@@ -186,7 +185,12 @@ static void calibrate()
     position_from_fen(&game_data->pos, calibration_fen);
     float noise = engine_state.noise;
     uint8_t threads = sc.threads;
+    // The calibration runs without the strength limit, which writes the
+    // unmeasured maximum into both of these: the limit of -nps or of the
+    // configuration file must survive it.
     int16_t limit_strength = settings.UCI_LimitStrength;
+    int16_t elo = settings.UCI_Elo;
+    float nps_limit = sc.nps_limit;
     uint64_t node_limit = sc.node_limit;
     sc.node_limit = CALIBRATION_NODES;
     engine_state.noise = 99999.0f;
@@ -204,12 +208,14 @@ static void calibrate()
     engine_state.noise = noise;
     sc.threads = threads;
     settings.UCI_LimitStrength = limit_strength;
+    settings.UCI_Elo = elo;
+    sc.nps_limit = nps_limit;
     sc.stop = 0;
     sc.state = SEARCH_IDLE;
     // A node limit of the -n switch stays for the real searches.
     sc.node_limit = node_limit;
     sc.calibration_nps = rate * 1.2f;
-    sc.max_elo = float(150 * engine_log(sc.calibration_nps) + 1128);
+    sc.max_elo = elo_for_nps(sc.calibration_nps);
     char line[128];
     format_text(line, sizeof line, "info string et= %.3f, calibration nps= %0.0f", t, sc.calibration_nps);
     print_line(line);

@@ -1,5 +1,6 @@
 #include "frontend/options.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@ constexpr int CONFIG_NESTING_LIMIT = 8;
 constexpr int CONFIG_NAME_CHARS = 100;
 constexpr int CONFIG_VALUE_CHARS = 200;
 constexpr int CONFIG_LINE_SIZE = 4096;
+constexpr int UCI_ELO_MIN = 1500;
 
 int text_to_int(const char* text)
 {
@@ -81,7 +83,7 @@ static const SpinOption spin_options[] = {
     {"OwnBook_Depth", &Settings::OwnBook_Depth, 0, 60},
     {"OwnBook2_Depth", &Settings::OwnBook2_Depth, 0, 60},
     {"SyzygyProbeDepth6", &Settings::SyzygyProbeDepth6, -5, 100},
-    {"UCI_Elo", &Settings::UCI_Elo, 1500, 3300},
+    {"UCI_Elo", &Settings::UCI_Elo, UCI_ELO_MIN, 3300},
 };
 
 static const struct {
@@ -136,8 +138,9 @@ static void set_shared_data_option(const char* name, const char* value)
             if (search_control.hash_mb <= 0 && mb > 0)
                 search_control.hash_mode = 1;
             search_control.hash_mb = mb;
-            if (!hash_init())
-                std::exit(-1);
+            // A size that cannot be had leaves a smaller table or the old one.
+            hash_init();
+            settings.Hash = search_control.hash_mb;
         }
     } else if (!std::strcmp(name, "Threads")) {
         settings.Threads = int16_t(option_set_int(name, value, 1, 160));
@@ -212,7 +215,10 @@ void print_option_lines()
     int max_elo = int(search_control.max_elo);
     if (configured_settings.UCI_Elo == 0)
         configured_settings.UCI_Elo = int16_t(max_elo);
-    print_option_spin("UCI_Elo", s.UCI_Elo, 1500, max_elo);
+    // The value may lie above the calibrated maximum (the limit is then off),
+    // but a default outside its own range is refused by some interfaces.
+    int elo_max = std::max(max_elo, UCI_ELO_MIN);
+    print_option_spin("UCI_Elo", std::clamp(int(s.UCI_Elo), UCI_ELO_MIN, elo_max), UCI_ELO_MIN, elo_max);
     print_option_spin("Contempt", s.Contempt, -150, 150);
     print_option_spin("Selectivity", s.Selectivity, 0, 200);
 }

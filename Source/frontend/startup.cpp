@@ -1,5 +1,6 @@
 #include "frontend/startup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +8,6 @@
 #include "board/bitboard.h"
 #include "book/book.h"
 #include "eval/eval_params.h"
-#include "eval/exp_log.h"
 #include "eval/hce.h"
 #include "eval/network.h"
 #include "frontend/bench.h"
@@ -22,6 +22,7 @@
 #include "platform/timer_resolution.h"
 #include "search/search_control.h"
 #include "search/thread_data.h"
+#include "search/time_control.h"
 #include "search/tt.h"
 #include "tools/pgn_scan.h"
 #include "tools/tune_maker.h"
@@ -76,12 +77,10 @@ static int take_tuning_words(SwitchWalk& s)
 
 static void set_nps_limit(const char* text)
 {
-    double f = text_to_double(text);
-    if (f < 1)
-        f = 1;
+    double f = std::clamp(text_to_double(text), double(NPS_LIMIT_MIN), double(NPS_LIMIT_MAX));
     search_control.nps_limit = float(f);
     settings.UCI_LimitStrength = 1;
-    settings.UCI_Elo = int16_t(150 * engine_log(f) + 1128);
+    settings.UCI_Elo = int16_t(elo_for_nps(search_control.nps_limit));
     std::printf("Elo= %d\n", settings.UCI_Elo);
 }
 
@@ -217,7 +216,7 @@ static void begin_timer_period(int run_mode)
     uint32_t wanted = run_mode == MODE_MAKE_TUNE1 || run_mode == MODE_MAKE_TUNE2 ? 1 : 5;
     uint32_t min_ms, max_ms;
     if (!timer_period_range(&min_ms, &max_ms)) {
-        print_line("error setting timer resolution");
+        print_line("error setting timer resolution\n");
         return;
     }
     wanted = wanted < min_ms ? min_ms : wanted;
@@ -299,6 +298,7 @@ int run_program(int argc, char** argv)
     search_control.hash_mb = settings.Hash;
     if (!hash_init())
         return 1;
+    settings.Hash = search_control.hash_mb; // a smaller table when that size cannot be had
     if (settings.Log)
         open_log_file();
     begin_timer_period(run_mode);

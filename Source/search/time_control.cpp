@@ -15,7 +15,7 @@
 
 double search_start_time;
 
-// The Elos that 150 ln(rate) + 1128 reaches for rates from 10 to 10,000,000.
+// The Elos that 150 ln(rate) + 1128 reaches for the rates a limit may have.
 constexpr int ELO_REACH_MIN = 1474;
 constexpr int ELO_REACH_MAX = 3545;
 constexpr int NPS_BISECTION_STEPS = 100;
@@ -31,10 +31,15 @@ void timer_mark(int start)
     }
 }
 
+float elo_for_nps(float nps)
+{
+    return 150.0f * float(engine_log(double(nps))) + 1128.0f;
+}
+
 float nps_for_elo(int elo)
 {
     elo = std::clamp(elo, ELO_REACH_MIN, ELO_REACH_MAX);
-    float lo = 10.0f, hi = 10000000.0f, mid = lo;
+    float lo = NPS_LIMIT_MIN, hi = NPS_LIMIT_MAX, mid = lo;
     for (int i = 0; i < NPS_BISECTION_STEPS; i++) {
         mid = (lo + hi) * 0.5f;
         float f = float(150.0 * engine_log(double(mid)) + 1128.0);
@@ -60,7 +65,12 @@ static void apply_strength_limit()
     if (settings.UCI_LimitStrength) {
         if (settings.UCI_Elo <= 0)
             return;
-        sc.nps_limit = nps_for_elo(settings.UCI_Elo);
+        // A rate in force whose Elo this is (the -nps switch's) stays exactly
+        // as it was asked; the bisection would only come near it.
+        bool rate_in_force = sc.nps_limit >= NPS_LIMIT_MIN && sc.nps_limit <= NPS_LIMIT_MAX
+                             && int(elo_for_nps(sc.nps_limit)) == settings.UCI_Elo;
+        if (!rate_in_force)
+            sc.nps_limit = nps_for_elo(settings.UCI_Elo);
         if (sc.nps_limit <= sc.calibration_nps - 30)
             return;
         settings.UCI_LimitStrength = 0;

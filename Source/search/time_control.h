@@ -22,8 +22,15 @@ void sum_thread_counters();
 int moves_to_go_for_level(int level_moves, int uci_moves_to_go, int uci_mode, int history_count);
 // Seconds allotted to the move from the clock, the increment and the moves to go.
 float allocate_time(float clock, float increment, int moves_to_go, int ponder, int elo, float move_overhead);
-// The node rate whose strength formula 150 ln(rate) + 1128 is within 0.5 of
-// the Elo, for Elos within the formula's reach of rates 10 to 10,000,000.
+// The node rates a strength limit may have.
+constexpr float NPS_LIMIT_MIN = 10.0f;
+constexpr float NPS_LIMIT_MAX = 10000000.0f;
+// The strength formula 150 ln(rate) + 1128 in single precision: the top of
+// UCI_Elo for the calibrated rate, and the Elo of the rate that -nps asks for.
+float elo_for_nps(float nps);
+// The node rate whose strength formula (with a double-precision logarithm)
+// is within 0.5 of the Elo, for Elos within the formula's reach of the rates
+// NPS_LIMIT_MIN to NPS_LIMIT_MAX.
 float nps_for_elo(int elo);
 // 1 when the search described by sc should stop now. clock_left is the
 // mover's clock, root_fail the master's last window state and helper_best the

@@ -1,5 +1,6 @@
 #include "search/tt.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -81,28 +82,49 @@ static int find_entry(uint64_t key, HashEntry* out)
     return 0;
 }
 
+// A table of mb megabytes with its spares, or null. Zeroed even when the
+// table is off, so a later switch-on finds no garbage.
+static HashSlot* allocate_table(int mb)
+{
+    return static_cast<HashSlot*>(std::calloc(size_t(mb) * HASH_ENTRIES_PER_MB + HASH_SPARES, sizeof(HashSlot)));
+}
+
+static void print_hash_line(const char* format, int mb)
+{
+    char line[80];
+    format_text(line, sizeof line, format, mb);
+    print_line(line);
+}
+
 int hash_init()
 {
-    if (hash_table) {
-        std::free(hash_table);
-        hash_table = nullptr;
-    } else {
+    if (!hash_table)
         zobrist_init();
+    int wanted = std::clamp(search_control.hash_mb, 0, HASH_MB_MAX);
+    // The old table stays until a new one is had, and is kept when only a
+    // smaller one than itself could be: a size that cannot be had must not
+    // cost the engine its table. Halving keeps a power of two one.
+    int old_mb = hash_table ? int(hash_entries / HASH_ENTRIES_PER_MB) : 0;
+    int mb = wanted;
+    HashSlot* table = allocate_table(mb);
+    if (!table)
+        print_hash_line("info string can't allocate %d Mbytes for hash table", wanted);
+    while (!table && mb / 2 > old_mb) {
+        mb /= 2;
+        table = allocate_table(mb);
     }
-    int mb = search_control.hash_mb;
-    mb = mb < 0 ? 0 : mb > HASH_MB_MAX ? HASH_MB_MAX : mb;
+    if (!table) {
+        search_control.hash_mb = hash_table ? old_mb : 0;
+        if (hash_table)
+            print_hash_line("info string kept the hash table of %d Mbytes", old_mb);
+        return hash_table != nullptr;
+    }
+    std::free(hash_table);
+    hash_table = table;
     hash_entries = uint32_t(mb) * HASH_ENTRIES_PER_MB;
     hash_mask = hash_entries && !(hash_entries & (hash_entries - 1)) ? hash_entries - 1 : 0;
-    // Zeroed even when the table is off, so a later switch-on finds no garbage.
-    hash_table = static_cast<HashSlot*>(std::calloc(size_t(hash_entries) + HASH_SPARES, sizeof(HashSlot)));
-    if (!hash_table) {
-        hash_entries = 0;
-        hash_mask = 0;
-        return 0;
-    }
-    char line[80];
-    format_text(line, sizeof line, "info string allocated %d Mbytes for hash table", search_control.hash_mb);
-    print_line(line);
+    search_control.hash_mb = mb;
+    print_hash_line("info string allocated %d Mbytes for hash table", mb);
     hash_clear();
     return 1;
 }

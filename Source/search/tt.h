@@ -42,7 +42,11 @@ struct HashHit {
     int bound;
 };
 
-// (Re)allocates the table for search_control.hash_mb; 1, or 0 when it fails.
+// (Re)allocates the table for search_control.hash_mb. When that size cannot
+// be had, says so and takes the largest of its halves that can, down to the
+// size of the table in force, which otherwise stays with its contents.
+// search_control.hash_mb becomes the size in force. 1, or 0 when no table is
+// in force (there was none and not even 1 MB could be had).
 int hash_init();
 // Zeroes the table with search_control.threads workers.
 void hash_clear();

@@ -13,6 +13,7 @@
 #include "nn_test_support.h"
 #include "platform/clock.h"
 #include "platform/memory.h"
+#include "platform/random.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST_F(NetworkFile, EveryLoadGivesANewIdentity)
     EXPECT_NE(a, b);
 }
 
-// "new" draws from the standard generator reseeded with the wall clock, so
+// "new" draws from the engine's generator reseeded with the wall clock, so
 // the same second gives the same weights, computed here from the rule.
 TEST_F(NetworkFile, NewNetworkIsDrawnFromTheWallClockSeed)
 {
@@ -220,9 +221,9 @@ TEST_F(NetworkFile, NewNetworkIsDrawnFromTheWallClockSeed)
     EXPECT_EQ(network.hidden2, 0);
     EXPECT_EQ(network.outputs, 5);
     ASSERT_EQ(network.count, 1404685);
-    std::srand(unsigned(before));
+    engine_srand(uint32_t(before));
     for (int i = 0; i < network.count - 8; i++) {
-        float expected = float(((std::rand() & 0x7FFF) % 20000) * 0.0001 - 1.0);
+        float expected = float((engine_rand() % 20000) * 0.0001 - 1.0);
         ASSERT_EQ(network.weights[i], expected) << i;
     }
     for (int i = network.count - 8; i < network.count; i++)

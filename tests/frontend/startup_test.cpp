@@ -1,6 +1,7 @@
 // The start-up and the command-line switches, through the real program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -234,4 +235,67 @@ TEST(StartUp, ToolModesRunAndEndTheProgram)
     EXPECT_EQ(tune.exit_code, 0);
     std::ifstream labelled(dir + "/tune.epd");
     EXPECT_TRUE(std::getline(labelled, first) && first.find(" sc ") != std::string::npos) << first;
+}
+
+// The nodes of the last PV line before a search's "bestmove".
+static double nodes_of_search(const std::vector<std::string>& lines)
+{
+    double nodes = -1;
+    for (const std::string& l : lines_with(lines, "info depth ")) {
+        size_t at = l.find(" nodes ");
+        if (at != std::string::npos)
+            nodes = std::stod(l.substr(at + 7));
+    }
+    return nodes;
+}
+
+TEST(StartUp, NodeRateSwitchLimitsEverySearch)
+{
+    EngineProcess e({"-nps", "200000"}, test_dir());
+    e.send("isready");
+    std::vector<std::string> start = e.read_until("readyok");
+    ASSERT_TRUE(has_line(start, "Elo= 2958")); // 150 ln(200000) + 1128 = 2958.9
+    double calibration = 0, et;
+    std::vector<std::string> cal = lines_with(start, "info string et= ");
+    ASSERT_EQ(cal.size(), 1u);
+    ASSERT_EQ(std::sscanf(cal[0].c_str(), "info string et= %lf, calibration nps= %lf", &et, &calibration), 2);
+    if (calibration < 300000)
+        GTEST_SKIP() << "this build searches at " << calibration << " nodes per second, too near the limit";
+    for (int search = 0; search < 2; search++) {
+        e.send("go movetime 1000");
+        double nodes = nodes_of_search(e.read_until("bestmove"));
+        EXPECT_GE(nodes, 100000) << "search " << search;
+        EXPECT_LE(nodes, 300000) << "search " << search;
+    }
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST(StartUp, TimerResolutionQueryThatFailsIsReportedAndTheStartGoesOn)
+{
+    EngineProcess e({}, test_dir(), ORMICK_FAILING_TIMER_ENGINE);
+    e.send("isready");
+    e.send("quit");
+    std::vector<std::string> lines = e.read_to_end();
+    auto at = std::find(lines.begin(), lines.end(), "error setting timer resolution");
+    ASSERT_NE(at, lines.end());
+    // The message ends in a line end of its own: an empty line follows.
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_EQ(at[1], "");
+    EXPECT_TRUE(has_line(lines, "readyok"));
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST(StartUp, StrengthLimitOfTheConfigurationFileOutlivesTheCalibration)
+{
+    // UCI_Elo 2000 stands for e^((2000 - 1128) / 150), about 335 nodes per second.
+    std::string cfg = std::string(::testing::TempDir()) + "ormick_strength.cfg";
+    std::ofstream(cfg) << "UCI_LimitStrength = true\nUCI_Elo = 2000\n";
+    EngineProcess e({"-cfg", cfg}, test_dir());
+    e.send("go movetime 1000");
+    double nodes = nodes_of_search(e.read_until("bestmove"));
+    EXPECT_GE(nodes, 150);
+    EXPECT_LE(nodes, 700);
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
 }

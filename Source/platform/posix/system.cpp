@@ -1,5 +1,5 @@
-// The small system services of Linux: memory, file identity, standard
-// streams and the timer period.
+// The small system services of Linux: memory, file identity and standard
+// streams.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,6 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/std_streams.h"
-#include "platform/timer_resolution.h"
 
 void* aligned_block_alloc(size_t align, size_t bytes)
 {
@@ -31,19 +30,3 @@ void std_streams_setup()
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::signal(SIGPIPE, SIG_IGN);
 }
-
-// Linux timers are fine-grained already: any period is accepted and none
-// needs beginning.
-bool timer_period_range(uint32_t* min_ms, uint32_t* max_ms)
-{
-    *min_ms = 1;
-    *max_ms = 1000000;
-    return true;
-}
-
-bool timer_period_begin(uint32_t)
-{
-    return true;
-}
-
-void timer_period_end(uint32_t) {}

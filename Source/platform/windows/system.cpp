@@ -1,14 +1,12 @@
-// The small system services of Windows: memory, file identity, standard
-// streams and the timer period.
+// The small system services of Windows: memory, file identity and standard
+// streams.
 #include <cstdio>
 #include <malloc.h>
 #include <windows.h>
-#include <mmsystem.h>
 
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/std_streams.h"
-#include "platform/timer_resolution.h"
 
 void* aligned_block_alloc(size_t align, size_t bytes)
 {
@@ -47,24 +45,4 @@ bool same_file(const char* a, const char* b)
 void std_streams_setup()
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
-}
-
-bool timer_period_range(uint32_t* min_ms, uint32_t* max_ms)
-{
-    TIMECAPS caps;
-    if (timeGetDevCaps(&caps, sizeof caps) != MMSYSERR_NOERROR)
-        return false;
-    *min_ms = caps.wPeriodMin;
-    *max_ms = caps.wPeriodMax;
-    return true;
-}
-
-bool timer_period_begin(uint32_t ms)
-{
-    return timeBeginPeriod(ms) == TIMERR_NOERROR;
-}
-
-void timer_period_end(uint32_t ms)
-{
-    timeEndPeriod(ms);
 }
