@@ -19,6 +19,7 @@ double search_start_time;
 constexpr int ELO_REACH_MIN = 1474;
 constexpr int ELO_REACH_MAX = 3545;
 constexpr int NPS_BISECTION_STEPS = 100;
+constexpr int CLOCK_MOVES = 40;
 
 void timer_mark(int start)
 {
@@ -81,11 +82,20 @@ static void apply_strength_limit()
 
 int moves_to_go_for_level(int level_moves, int uci_moves_to_go, int uci_mode, int history_count)
 {
+    // A game on the clock alone can last far longer than 40 moves: every
+    // move plans for CLOCK_MOVES more, so that a long game still has time for
+    // the cost each move has whatever it is given.
     if (level_moves == 0)
-        return history_count <= 19 ? 32 - history_count / 2 : 23;
+        return CLOCK_MOVES;
     if (uci_mode)
         return std::max(uci_moves_to_go, 1);
     return level_moves - (history_count / 2) % level_moves;
+}
+
+// The most a move on the clock may take.
+static float time_cap(float clock, float move_overhead)
+{
+    return 0.65f * clock - 5 * move_overhead;
 }
 
 float allocate_time(float clock, float increment, int moves_to_go, int ponder, int elo, float move_overhead)
@@ -97,7 +107,7 @@ float allocate_time(float clock, float increment, int moves_to_go, int ponder, i
         t *= 0.85f;
     if (increment > 0)
         t += clock * increment / (2 * increment + clock);
-    float cap = 0.65f * clock - 5 * move_overhead;
+    float cap = time_cap(clock, move_overhead);
     if (t > cap)
         t = cap;
     if (t < 0.002f)
@@ -210,6 +220,9 @@ int time_is_up(const SearchControl* sc, float clock_left, int root_fail, int hel
         // A helper that sees a clearly better score at the same depth earns time.
         if (x < 0.08f * r && helper_best > s + tol + 5)
             x = 0.08f * r;
+        // Extra time stays within the share of the clock a move may take.
+        if (x > 0)
+            x = std::max(0.0f, std::min(x, time_cap(clock_left, sc->move_overhead) - target));
         target += x;
     }
     return elapsed >= target - margin || (d > 5 && sc->single_reply == 1) || 5 * margin > r;

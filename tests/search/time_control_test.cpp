@@ -49,11 +49,9 @@ TEST_F(TimeTest, AllocationFigures)
 TEST_F(TimeTest, MovesToGo)
 {
     // Whole-game clock: by the plies played.
-    EXPECT_EQ(moves_to_go_for_level(0, 0, 1, 40), 23);
-    EXPECT_EQ(moves_to_go_for_level(0, 0, 1, 10), 27);
-    EXPECT_EQ(moves_to_go_for_level(0, 0, 1, 0), 32);
-    EXPECT_EQ(moves_to_go_for_level(0, 0, 1, 19), 23);
-    EXPECT_EQ(moves_to_go_for_level(0, 0, 1, 20), 23);
+    // On the clock alone every move plans for 40 more, however long the game.
+    for (int plies : {0, 10, 19, 40, 300})
+        EXPECT_EQ(moves_to_go_for_level(0, 0, 1, plies), 40) << plies;
     // UCI "movestogo", at least one.
     EXPECT_EQ(moves_to_go_for_level(40, 30, 1, 50), 30);
     EXPECT_EQ(moves_to_go_for_level(40, 0, 1, 50), 1);
@@ -181,6 +179,14 @@ TEST_F(TimeTest, ExtraTimeAfterFailsAndScoreDrops)
         SearchControl sc = running(c.elapsed);
         EXPECT_EQ(time_is_up(&sc, 10, c.root_fail, NO_HELPER), c.stops) << c.what;
     }
+
+    // On a short clock the extra time stops at the share a move may take:
+    // 0.65 * 0.6 - 5 * 0.05 = 0.14 s, not 0.05 + 0.25 * 0.48 = 0.17 s.
+    SearchControl short_clock = running(0.1f);
+    short_clock.target_time = 0.05f;
+    EXPECT_FALSE(time_is_up(&short_clock, 0.6f, 1, NO_HELPER));
+    short_clock.elapsed = 0.12f;
+    EXPECT_TRUE(time_is_up(&short_clock, 0.6f, 1, NO_HELPER));
 
     // Scores 20 below the last two depths and a recent change of the best move:
     // 0.03 + 0.03 + 0.02 of r = 9 gives 0.72 s more.
@@ -395,15 +401,15 @@ TEST_F(TimeTest, PrepareTargetTimeByLevel)
     search_control.level_moves = 0;
     settings.Ponder = 0;
     search_prepare();
-    EXPECT_EQ(search_control.moves_to_go, 32);
-    EXPECT_NEAR(search_control.target_time, 1.818f, 0.0005f);
+    EXPECT_EQ(search_control.moves_to_go, 40);
+    EXPECT_NEAR(search_control.target_time, 60.0f / 41, 0.0005f);
 
     // Black's clock when Black is to move.
     game_position("4k3/8/8/8/8/8/8/4K2R b - - 0 1");
     search_control.clock[BLACK] = 10;
     search_control.increment = 1;
     search_prepare();
-    EXPECT_NEAR(search_control.target_time, 1.136f, 0.0005f);
+    EXPECT_NEAR(search_control.target_time, 10.0f / 41 + 10.0f / 12, 0.0005f);
 }
 
 TEST_F(TimeTest, PrepareWritesTheStartLines)
