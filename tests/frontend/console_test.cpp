@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -120,6 +121,51 @@ TEST(Console, JumpKeepsTheLineAndANewMoveEndsIt)
     // jump 0 goes back to the set-up; jump 9 replays the whole new line.
     EXPECT_EQ(b[13], START);
     EXPECT_EQ(b[14], b[11]);
+}
+
+// The history count, the last field of every board print's FEN.
+std::vector<int> history_counts(const std::vector<std::string>& lines)
+{
+    static const std::regex fen("^[pnbrqkPNBRQK1-8/]+ [wb] \\S+ \\S+ \\d+ (\\d+)$");
+    std::vector<int> found;
+    std::smatch m;
+    for (const std::string& l : lines)
+        if (std::regex_match(l, m, fen))
+            found.push_back(std::stoi(m[1]));
+    return found;
+}
+
+TEST(Console, JumpTakesAnyNumber)
+{
+    // A stored line of five plies; the numbers beyond int wrap nothing, the
+    // line's ends bound them.
+    const std::string after_bb5 = "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq -";
+    struct Case {
+        const char* number;
+        std::string board;
+        int history_count;
+    } cases[] = {
+        {"2147483647", after_bb5, 5},   {"1", START, 0},
+        {"99999999999999999999", after_bb5, 5}, {"-2147483648", START, 0},
+        {"6", after_bb5, 5},            {"3", AFTER_NC6, 4},
+        {"-99999999999999999999", START, 0}, {"2", AFTER_E4_E5, 2},
+        {"0", START, 0},                {"-1", START, 0},
+        {"4", after_bb5, 5},
+    };
+    std::string input = "e4\ne5\nNf3\nNc6\nBb5\n";
+    for (const Case& c : cases)
+        input += std::string("jump ") + c.number + "\n";
+    RunResult r = console(input + "quit\n");
+    std::vector<std::string> b = boards(r.lines);
+    std::vector<int> counts = history_counts(r.lines);
+    const size_t first = 6; // the engine mode's board and the five moves
+    ASSERT_EQ(b.size(), first + std::size(cases));
+    ASSERT_EQ(counts.size(), b.size());
+    for (size_t i = 0; i < std::size(cases); i++) {
+        EXPECT_EQ(b[first + i], cases[i].board) << "jump " << cases[i].number;
+        EXPECT_EQ(counts[first + i], cases[i].history_count) << "jump " << cases[i].number;
+    }
+    EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST(Console, SaveAppendsSanToTmpPgn)
