@@ -378,6 +378,63 @@ TEST(Console, BookAndTraceFiles)
     EXPECT_EQ(r.exit_code, 0);
 }
 
+// The moves of a trace file as "(depth)move" words, with the blanks that
+// indent the line each begins.
+struct TracedMove {
+    size_t indent;
+    std::string text;
+};
+
+std::vector<TracedMove> traced_moves(const std::string& trace)
+{
+    std::vector<TracedMove> found;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t at = line.find('('), indent = at;
+        while (at != std::string::npos) {
+            size_t end = line.find(' ', line.find(')', at));
+            found.push_back({indent, line.substr(at, end - at)});
+            indent = std::string::npos; // only a line's first move is indented
+            at = line.find('(', end);
+        }
+    }
+    return found;
+}
+
+TEST(Console, TraceKeepsToThePliesOfTheSearchStack)
+{
+    // perft leaves the game block at ply 1; three takes-back bring it to -2,
+    // where e4 was traced from outside the stack. Only perft's 20 root moves
+    // after 1. e4 belong in the trace, each on a line of its own at the margin.
+    std::string dir = fresh_dir(test_dir(), {"trace.txt"});
+    RunResult r = console("e4\ne5\nd4\nperft 1\ntrace 1\nundo\nundo\nundo\ne4\nperft 2\nquit\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(lines_with(r.lines, "visited 600 nodes ").size(), 1u);
+    std::vector<TracedMove> moves = traced_moves(read_file(dir + "/trace.txt"));
+    EXPECT_EQ(moves.size(), 20u);
+    for (const TracedMove& m : moves) {
+        EXPECT_EQ(m.indent, 0u) << m.text;
+        EXPECT_EQ(m.text.find("e2e4"), std::string::npos) << m.text;
+    }
+
+    // Typed moves climb past the stack's last ply; those beyond it are not
+    // traced, those on it are, one line deeper plies to the right.
+    dir = fresh_dir(test_dir(), {"trace.txt"});
+    const int plies = 80;
+    std::string input = "trace 255\n";
+    for (int i = 0; i < plies / 4; i++)
+        input += "Nf3\nNf6\nNg1\nNg8\n";
+    r = console(input + "quit\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(count_lines(r.lines, "40. move Ng8"), 1);
+    moves = traced_moves(read_file(dir + "/trace.txt"));
+    EXPECT_GE(moves.size(), 65u); // every ply a search reaches
+    EXPECT_LT(moves.size(), size_t(plies) - 4);
+    for (size_t i = 1; i < moves.size(); i++)
+        EXPECT_EQ(moves[i].indent, std::string::npos) << moves[i].text;
+}
+
 TEST(Console, TableOfNoEntriesStaysOff)
 {
     RunResult r = run_engine({"-c", "-hash", "0"}, "set hash 2\ngo 3\npv\nquit\n", test_dir());
