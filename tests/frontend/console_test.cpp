@@ -145,12 +145,17 @@ TEST(Console, JumpTakesAnyNumber)
         std::string board;
         int history_count;
     } cases[] = {
-        {"2147483647", after_bb5, 5},   {"1", START, 0},
-        {"99999999999999999999", after_bb5, 5}, {"-2147483648", START, 0},
-        {"6", after_bb5, 5},            {"3", AFTER_NC6, 4},
-        {"-99999999999999999999", START, 0}, {"2", AFTER_E4_E5, 2},
-        {"0", START, 0},                {"-1", START, 0},
-        {"4", after_bb5, 5},
+        {"2147483647", after_bb5, 5},
+        {"1", START, 0},
+        {"99999999999999999999", after_bb5, 5},
+        {"-2147483648", START, 0},
+        {"6", after_bb5, 5},
+        {"3", AFTER_NC6, 4},
+        {"-99999999999999999999", START, 0},
+        {"2", AFTER_E4_E5, 2},
+        {"0", START, 0},
+        {"-1", START, 0},
+        {"4", after_bb5, 5}, // move 4 is not stored: the line ends first
     };
     std::string input = "e4\ne5\nNf3\nNc6\nBb5\n";
     for (const Case& c : cases)
