@@ -121,13 +121,16 @@ void console_redo()
     show_board();
 }
 
+// Replays the stored line up to the start of move n; any n, the line's ends
+// bound it (the move number, not the history count, is compared: 2n - 2
+// overflows for the largest n).
 void console_jump(int move_number)
 {
     ThreadData* g = game_data;
     while (g->history_count > 0)
         unmake_move(&g->pos);
     Move m;
-    while (g->history_count < 2 * move_number - 2 && (m = stored_move()) != MOVE_NONE)
+    while (g->history_count / 2 + 1 < move_number && (m = stored_move()) != MOVE_NONE)
         make_game_move(&g->pos, m);
     print_board(&g->pos);
 }

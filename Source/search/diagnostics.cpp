@@ -65,9 +65,11 @@ void trace_search_move(Position* pos, Move move)
             return;
         }
     }
+    // The game block's ply follows the console's moves and takes-back, and
+    // can leave the search stack on either side: only its plies are traced.
     ThreadData* td = pos->owner;
     int p = td->ply;
-    if (p <= engine_state.trace) {
+    if (p >= 1 && p <= engine_state.trace && p < SEARCH_STACK_SIZE) {
         int t = td->iteration_depth;
         if (trace_last_depth < t)
             std::fprintf(trace_file, "\n\nSEARCH DEPTH= %d\n", t);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -120,6 +121,56 @@ TEST(Console, JumpKeepsTheLineAndANewMoveEndsIt)
     // jump 0 goes back to the set-up; jump 9 replays the whole new line.
     EXPECT_EQ(b[13], START);
     EXPECT_EQ(b[14], b[11]);
+}
+
+// The history count, the last field of every board print's FEN.
+std::vector<int> history_counts(const std::vector<std::string>& lines)
+{
+    static const std::regex fen("^[pnbrqkPNBRQK1-8/]+ [wb] \\S+ \\S+ \\d+ (\\d+)$");
+    std::vector<int> found;
+    std::smatch m;
+    for (const std::string& l : lines)
+        if (std::regex_match(l, m, fen))
+            found.push_back(std::stoi(m[1]));
+    return found;
+}
+
+TEST(Console, JumpTakesAnyNumber)
+{
+    // A stored line of five plies; the numbers beyond int wrap nothing, the
+    // line's ends bound them.
+    const std::string after_bb5 = "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq -";
+    struct Case {
+        const char* number;
+        std::string board;
+        int history_count;
+    } cases[] = {
+        {"2147483647", after_bb5, 5},
+        {"1", START, 0},
+        {"99999999999999999999", after_bb5, 5},
+        {"-2147483648", START, 0},
+        {"6", after_bb5, 5},
+        {"3", AFTER_NC6, 4},
+        {"-99999999999999999999", START, 0},
+        {"2", AFTER_E4_E5, 2},
+        {"0", START, 0},
+        {"-1", START, 0},
+        {"4", after_bb5, 5}, // move 4 is not stored: the line ends first
+    };
+    std::string input = "e4\ne5\nNf3\nNc6\nBb5\n";
+    for (const Case& c : cases)
+        input += std::string("jump ") + c.number + "\n";
+    RunResult r = console(input + "quit\n");
+    std::vector<std::string> b = boards(r.lines);
+    std::vector<int> counts = history_counts(r.lines);
+    const size_t first = 6; // the engine mode's board and the five moves
+    ASSERT_EQ(b.size(), first + std::size(cases));
+    ASSERT_EQ(counts.size(), b.size());
+    for (size_t i = 0; i < std::size(cases); i++) {
+        EXPECT_EQ(b[first + i], cases[i].board) << "jump " << cases[i].number;
+        EXPECT_EQ(counts[first + i], cases[i].history_count) << "jump " << cases[i].number;
+    }
+    EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST(Console, SaveAppendsSanToTmpPgn)
@@ -330,6 +381,63 @@ TEST(Console, BookAndTraceFiles)
     EXPECT_EQ(lines_with(r.lines, "selecting ").size(), 1u);
     EXPECT_NE(read_file(dir + "/trace.txt").find("SEARCH DEPTH= 1"), std::string::npos);
     EXPECT_EQ(r.exit_code, 0);
+}
+
+// The moves of a trace file as "(depth)move" words, with the blanks that
+// indent the line each begins.
+struct TracedMove {
+    size_t indent;
+    std::string text;
+};
+
+std::vector<TracedMove> traced_moves(const std::string& trace)
+{
+    std::vector<TracedMove> found;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t at = line.find('('), indent = at;
+        while (at != std::string::npos) {
+            size_t end = line.find(' ', line.find(')', at));
+            found.push_back({indent, line.substr(at, end - at)});
+            indent = std::string::npos; // only a line's first move is indented
+            at = line.find('(', end);
+        }
+    }
+    return found;
+}
+
+TEST(Console, TraceKeepsToThePliesOfTheSearchStack)
+{
+    // perft leaves the game block at ply 1; three takes-back bring it to -2,
+    // where e4 was traced from outside the stack. Only perft's 20 root moves
+    // after 1. e4 belong in the trace, each on a line of its own at the margin.
+    std::string dir = fresh_dir(test_dir(), {"trace.txt"});
+    RunResult r = console("e4\ne5\nd4\nperft 1\ntrace 1\nundo\nundo\nundo\ne4\nperft 2\nquit\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(lines_with(r.lines, "visited 600 nodes ").size(), 1u);
+    std::vector<TracedMove> moves = traced_moves(read_file(dir + "/trace.txt"));
+    EXPECT_EQ(moves.size(), 20u);
+    for (const TracedMove& m : moves) {
+        EXPECT_EQ(m.indent, 0u) << m.text;
+        EXPECT_EQ(m.text.find("e2e4"), std::string::npos) << m.text;
+    }
+
+    // Typed moves climb past the stack's last ply; those beyond it are not
+    // traced, those on it are, one line deeper plies to the right.
+    dir = fresh_dir(test_dir(), {"trace.txt"});
+    const int plies = 80;
+    std::string input = "trace 255\n";
+    for (int i = 0; i < plies / 4; i++)
+        input += "Nf3\nNf6\nNg1\nNg8\n";
+    r = console(input + "quit\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(count_lines(r.lines, "40. move Ng8"), 1);
+    moves = traced_moves(read_file(dir + "/trace.txt"));
+    EXPECT_GE(moves.size(), 65u); // every ply a search reaches
+    EXPECT_LT(moves.size(), size_t(plies) - 4);
+    for (size_t i = 1; i < moves.size(); i++)
+        EXPECT_EQ(moves[i].indent, std::string::npos) << moves[i].text;
 }
 
 TEST(Console, TableOfNoEntriesStaysOff)
