@@ -10,6 +10,7 @@
 #include "board/movegen.h"
 #include "board/movetext.h"
 #include "engine_process.h"
+#include "knight_shuffle.h"
 #include "search/thread_data.h"
 #include "search/search_test_util.h"
 
@@ -136,20 +137,6 @@ TEST_F(EngineGame, DepthAndNodeLimitsEndTheSearch)
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 }
-
-namespace {
-
-// Plies of knight moves that take the fifty-move counter to the number given.
-std::string knight_shuffle(int plies)
-{
-    static const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    std::string moves;
-    for (int i = 0; i < plies; i++)
-        moves += std::string(" ") + cycle[i % 4];
-    return moves;
-}
-
-} // namespace
 
 // A client that does not claim the draw at fifty moves plays on: the engine
 // still answers a move of the game.

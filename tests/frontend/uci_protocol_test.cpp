@@ -10,18 +10,9 @@
 #include <vector>
 
 #include "engine_process.h"
+#include "knight_shuffle.h"
 
 namespace {
-
-// 102 plies of knight moves: the fifty-move counter ends above 100.
-std::string knight_shuffle(int plies)
-{
-    static const char* cycle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
-    std::string moves;
-    for (int i = 0; i < plies; i++)
-        moves += std::string(" ") + cycle[i % 4];
-    return moves;
-}
 
 // Black to move has no move and is not in check.
 constexpr const char* STALEMATE_FEN = "7k/5Q2/6K1/8/8/8/8/8 b - -";
