@@ -202,6 +202,16 @@ TEST(StartUp, ConfigurationFileOfTheCfgSwitch)
     EXPECT_TRUE(has_line(r.lines, "option name OwnBook_Depth type spin default 60 min 0 max 60"));
 }
 
+TEST(StartUp, ConfigurationFileSavedWithAByteOrderMark)
+{
+    std::string cfg = std::string(::testing::TempDir()) + "ormick_bom.cfg";
+    std::ofstream(cfg, std::ios::binary) << "\xEF\xBB\xBFHash = 2\r\nThreads = 3\r\n";
+    RunResult r = run_engine({"-cfg", cfg}, "uci\nquit\n", test_dir());
+    EXPECT_TRUE(has_line(r.lines, "info string allocated 2 Mbytes for hash table"));
+    EXPECT_TRUE(has_line(r.lines, "option name Threads type spin default 3 min 1 max 160"));
+    EXPECT_EQ(r.exit_code, 0);
+}
+
 TEST(StartUp, NetworkFileThatCannotBeUsedAtStartUp)
 {
     // A file that cannot be opened leaves no network: the program ends. One
