@@ -51,6 +51,14 @@ std::string shown(const std::vector<std::string>& words)
     return s;
 }
 
+// A copy of read-only test data that the test can delete again (Windows
+// refuses to delete a read-only file).
+void copy_writable(const fs::path& from, const fs::path& to)
+{
+    fs::copy_file(from, to);
+    fs::permissions(to, fs::perms::owner_write, fs::perm_options::add);
+}
+
 // The smallest network the loader takes: the input layout of the built-in
 // one, four units, all weights zero.
 void write_small_network(const fs::path& path)
@@ -113,10 +121,10 @@ TEST_P(NonAsciiNames, FilesInAFolderWithAnUmlautOpen)
     const fs::path folder = base / fs::path(u8"Bücher");
     fs::remove_all(base);
     fs::create_directories(folder);
-    fs::copy_file(testdata_path("book.bin"), folder / "buch.bin");
+    copy_writable(testdata_path("book.bin"), folder / "buch.bin");
     write_small_network(folder / "netz.nn");
     for (const char* table : {"KRvK.rtbw", "KRvK.rtbz"})
-        fs::copy_file(testdata_path("syzygy/") + table, folder / table);
+        copy_writable(testdata_path("syzygy/") + table, folder / table);
     std::ofstream(folder / "ormick.cfg") << "MultiPV = 3\n";
     std::ofstream(folder / "partie.pgn") << "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n";
     std::ofstream(folder / "aufgaben.epd") << "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - bm Rd8#; id \"mate\";\n";

@@ -258,7 +258,9 @@ TEST_F(TablebasesOverUci, LongPathOfTwoFoldersFindsEveryTable)
         name += std::string(150 - name.size(), 'x');
         folders[i] = base / name;
         fs::create_directories(folders[i]);
-        paths += (i ? ";" : "") + folders[i].string();
+        if (i)
+            paths += ';';
+        paths += folders[i].string();
     }
     ASSERT_GT(paths.size(), 300u);
     int tables = 0;
@@ -268,8 +270,11 @@ TEST_F(TablebasesOverUci, LongPathOfTwoFoldersFindsEveryTable)
         fs::path target = folders[name.find('R') != std::string::npos] / name;
         std::error_code no_links;
         fs::create_symlink(f.path(), target, no_links);
-        if (no_links)
+        if (no_links) {
+            // A copy of the read-only data must be writable to be deleted on Windows.
             fs::copy_file(f.path(), target);
+            fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+        }
     }
     ASSERT_EQ(tables, 41);
 
