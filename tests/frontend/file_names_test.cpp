@@ -16,27 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class LaunchTest : public ::testing::TestWithParam<Launch> {
-protected:
-    void SetUp() override
-    {
-        if (!GetParam().unavailable.empty())
-            GTEST_SKIP() << GetParam().unavailable;
-    }
-    RunResult run(const std::vector<std::string>& switches, const std::string& input)
-    {
-        EngineProcess e(launch_args(GetParam(), switches), test_dir(), GetParam().program);
-        e.write(input);
-        e.close_input();
-        RunResult r;
-        r.lines = e.read_to_end();
-        r.exit_code = e.wait_exit();
-        return r;
-    }
-};
+class MissingFiles : public ::testing::TestWithParam<Launch> {};
+class NonAsciiNames : public ::testing::TestWithParam<Launch> {};
 
-class MissingFiles : public LaunchTest {};
-class NonAsciiNames : public LaunchTest {};
+RunResult run(const Launch& launch, const std::vector<std::string>& switches, const std::string& input)
+{
+    return run_engine(launch_args(launch, switches), input, test_dir(), launch.program);
+}
 
 bool has_prefix(const std::vector<std::string>& lines, const std::string& prefix)
 {
@@ -80,6 +66,8 @@ void write_small_network(const fs::path& path)
 // book is reported, a missing table folder gives no tables.
 TEST_P(MissingFiles, ToolsFailAndTheEngineGoesOn)
 {
+    if (!GetParam().unavailable.empty())
+        GTEST_SKIP() << GetParam().unavailable;
     const std::string games = testdata_path("games.pgn");
     struct Case {
         std::vector<std::string> switches;
@@ -100,7 +88,7 @@ TEST_P(MissingFiles, ToolsFailAndTheEngineGoesOn)
         {{"-tbpath", "/nonexistent/syzygy"}, "info string found 0 tablebases", 0},
     };
     for (const Case& c : cases) {
-        RunResult r = run(c.switches, "isready\nquit\n");
+        RunResult r = run(GetParam(), c.switches, "isready\nquit\n");
         std::vector<std::string> found = lines_with(r.lines, c.message);
         ASSERT_EQ(found.size(), 1u) << shown(c.switches);
         if (c.message.back() == ' ') {
@@ -117,6 +105,8 @@ TEST_P(MissingFiles, ToolsFailAndTheEngineGoesOn)
 // system's code page (Wine's is 1252 here, as on western Windows).
 TEST_P(NonAsciiNames, FilesInAFolderWithAnUmlautOpen)
 {
+    if (!GetParam().unavailable.empty())
+        GTEST_SKIP() << GetParam().unavailable;
     const fs::path base = fs::path(::testing::TempDir()) / (test_dir() + "_files");
     const fs::path folder = base / fs::path(u8"Bücher");
     fs::remove_all(base);
@@ -156,7 +146,7 @@ TEST_P(NonAsciiNames, FilesInAFolderWithAnUmlautOpen)
         cases.push_back({{}, book_game + code_page + book_go, "info string book move is ", ""});
     for (const Case& c : cases) {
         std::string what = shown(c.switches) + c.input;
-        RunResult r = run(c.switches, c.input);
+        RunResult r = run(GetParam(), c.switches, c.input);
         EXPECT_TRUE(has_prefix(r.lines, c.expected)) << what;
         EXPECT_FALSE(has_prefix(r.lines, "info string can't")) << what;
         EXPECT_EQ(r.exit_code, 0) << what;
@@ -165,7 +155,7 @@ TEST_P(NonAsciiNames, FilesInAFolderWithAnUmlautOpen)
         }
     }
     // The tables were not only found but read: the search scores the rook win.
-    RunResult r = run({}, cases[2].input);
+    RunResult r = run(GetParam(), {}, cases[2].input);
     bool table_score = false;
     for (const std::string& l : lines_with(r.lines, "info depth"))
         table_score = table_score || l.find(" score cp 9800 ") != std::string::npos;
