@@ -199,7 +199,8 @@ int apply_switches(int argc, char** argv, int* run_mode)
         }
         if (s.is("-mktune1") || s.is("-mktune2")) {
             int mode = s.is("-mktune1") ? MODE_MAKE_TUNE1 : MODE_MAKE_TUNE2;
-            if (!s.take(&v) || set_path_switch(mode == MODE_MAKE_TUNE1 ? "-mktune1" : "-mktune2", engine_state.input_file, v))
+            const char* word = s.argv[s.i];
+            if (!s.take(&v) || set_path_switch(word, engine_state.input_file, v))
                 return 1;
             *run_mode = mode;
         }
