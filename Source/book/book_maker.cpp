@@ -11,6 +11,7 @@
 #include "frontend/settings.h"
 #include "platform/files.h"
 #include "search/thread_data.h"
+#include "tools/tool_files.h"
 
 // One counted (position, move) pair, from the view of the side that moved.
 struct BookNode {
@@ -232,18 +233,15 @@ static void write_book(FILE* out)
 
 void book_make_from_pgn()
 {
-    char name[144];
-    set_text_field(name, engine_state.pgn_file);
+    const char* name = engine_state.pgn_file;
     if (same_file(name, book_file_name)) {
         printf(" the games must not come from %s\n", book_file_name);
-        return;
+        exit(1);
     }
-    FILE* pgn = fopen(name, "r");
-    if (!pgn)
-        return;
+    FILE* pgn = open_or_exit(name, "r");
     free_nodes();
     node_count = 0;
-    char line[BOOK_LINE_SIZE];
+    char line[FILE_NAME_CHARS + 64];
     format_text(line, sizeof line, " Creating file %s from games in %s", book_file_name, name);
     print_line(line);
 
@@ -256,10 +254,9 @@ void book_make_from_pgn()
     }
     printf("\nwriting book file ...");
     remove(book_file_name);
-    if (FILE* out = fopen(book_file_name, "wb")) {
-        write_book(out);
-        fclose(out);
-    }
+    FILE* out = open_or_exit(book_file_name, "wb");
+    write_book(out);
+    fclose(out);
     printf("\nngames= %d, nmoves= %d\n", games, node_count);
     printf("done\n\n");
     fflush(stdout);

@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <cstring>
-#include <sys/types.h>
 
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -8,6 +7,7 @@
 #include "book/book.h"
 #include "frontend/output.h"
 #include "frontend/settings.h"
+#include "platform/files.h"
 #include "platform/random.h"
 #include "search/thread_data.h"
 
@@ -27,7 +27,7 @@ static void move_squares_text(Move m, char* out)
 
 static int read_entry_at(FILE* f, int64_t index, BookEntry* e)
 {
-    if (fseeko(f, (off_t)(index * BOOK_ENTRY_SIZE), SEEK_SET) != 0)
+    if (!file_seek(f, index * BOOK_ENTRY_SIZE))
         return 1;
     return book_read_entry(f, e);
 }
@@ -35,9 +35,7 @@ static int read_entry_at(FILE* f, int64_t index, BookEntry* e)
 // Reads the entries of key into entries[]; returns their count (0 for none).
 static int read_position_entries(FILE* f, uint64_t key, BookEntry* entries)
 {
-    if (fseeko(f, 0, SEEK_END) != 0)
-        return 0;
-    int64_t count = (int64_t)ftello(f) / BOOK_ENTRY_SIZE;
+    int64_t count = file_length(f) / BOOK_ENTRY_SIZE;
     if (count < 1)
         return 0;
     // Bisection for the first entry whose key is not below the position's.
@@ -59,7 +57,7 @@ static int read_position_entries(FILE* f, uint64_t key, BookEntry* entries)
     }
     if (candidate.key != key)
         return 0;
-    if (fseeko(f, (off_t)((hi + 1) * BOOK_ENTRY_SIZE), SEEK_SET) != 0)
+    if (!file_seek(f, (hi + 1) * BOOK_ENTRY_SIZE))
         return 0;
     int n = 0;
     entries[n++] = candidate;
@@ -160,7 +158,7 @@ Move book_probe(Position* pos, const char* file_name)
 {
     if (!file_name || !file_name[0])
         return MOVE_NONE;
-    FILE* f = fopen(file_name, "rb");
+    FILE* f = open_file(file_name, "rb");
     if (!f)
         return MOVE_NONE;
     BookEntry entries[BOOK_MAX_ENTRIES];

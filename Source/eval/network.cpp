@@ -9,6 +9,7 @@
 #include "frontend/output.h"
 #include "frontend/settings.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/random.h"
 
@@ -145,18 +146,17 @@ static void setup_new()
 // file holds); nullptr when the file cannot be opened.
 static uint8_t* read_file(const char* name, size_t* size)
 {
-    FILE* f = std::fopen(name, "rb");
+    FILE* f = open_file(name, "rb");
     if (!f)
         return nullptr;
     uint8_t header[NN_HEADER_BYTES];
     size_t got = std::fread(header, 1, sizeof header, f);
     int64_t want = 0;
-    if (got == sizeof header && std::fseek(f, 0, SEEK_END) == 0) {
-        long end = std::ftell(f);
+    if (got == sizeof header) {
+        int64_t end = file_length(f);
         want = header_weight_count(read_header(header)) * 2;
         if (want > end - NN_HEADER_BYTES)
             want = end < NN_HEADER_BYTES ? 0 : end - NN_HEADER_BYTES;
-        std::fseek(f, NN_HEADER_BYTES, SEEK_SET);
     }
     uint8_t* data = static_cast<uint8_t*>(std::malloc(size_t(NN_HEADER_BYTES + want)));
     if (!data) {
@@ -172,7 +172,7 @@ static uint8_t* read_file(const char* name, size_t* size)
 
 static void setup_file(const char* name)
 {
-    char line[200];
+    char line[FILE_NAME_CHARS + 64];
     size_t size = 0;
     uint8_t* data = read_file(name, &size);
     if (!data) {
@@ -208,7 +208,7 @@ static void put16(uint8_t* p, int v)
 
 bool nn_write_file(const Network* net, const char* path)
 {
-    FILE* f = std::fopen(path, "wb");
+    FILE* f = open_file(path, "wb");
     if (!f)
         return false;
     uint8_t buf[4096];

@@ -282,17 +282,6 @@ static void print_epd_summary(const EpdTotals* t)
     print_line("");
 }
 
-static FILE* open_or_exit(const char* name, const char* mode)
-{
-    FILE* f = std::fopen(name, mode);
-    if (f)
-        return f;
-    char line[200];
-    format_text(line, sizeof line, "info string can't open %s", name);
-    print_line(line);
-    std::exit(1);
-}
-
 void run_epd_analysis()
 {
     EngineState& es = engine_state;
@@ -301,9 +290,10 @@ void run_epd_analysis()
     FILE* in = open_or_exit(es.input_file, "r");
     exit_if_same_file(es.input_file, es.output_file);
     FILE* out = open_or_exit(es.output_file, "w");
+    char heading[FILE_NAME_CHARS + 32];
+    format_text(heading, sizeof heading, "Analyzing %s...", es.input_file);
+    print_line(heading);
     char line[EPD_LINE_CHARS + 1];
-    format_text(line, sizeof line, "Analyzing %s...", es.input_file);
-    print_line(line);
     if (search_control.depth_limit <= EPD_NO_HASH_DEPTH)
         search_control.hash_mode = 0;
 

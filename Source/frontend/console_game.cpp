@@ -13,6 +13,7 @@
 #include "frontend/pv_line.h"
 #include "frontend/settings.h"
 #include "frontend/uci.h"
+#include "platform/files.h"
 #include "platform/sleep.h"
 #include "search/search_control.h"
 #include "search/thread_data.h"
@@ -225,7 +226,7 @@ void console_load_pgn(const char* file, const char* tag)
 {
     std::printf("loading %s, tag %s\n", file, tag);
     std::fflush(stdout);
-    FILE* f = std::fopen(file, "r");
+    FILE* f = open_file(file, "r");
     if (!f) {
         reset_clocks();
         return;

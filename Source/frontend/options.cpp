@@ -10,14 +10,16 @@
 #include "eval/network.h"
 #include "frontend/output.h"
 #include "frontend/settings.h"
+#include "platform/files.h"
 #include "search/search_control.h"
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
+#include "tools/tool_files.h"
 
 // A configuration file may name another one; a cycle of files stops here.
 constexpr int CONFIG_NESTING_LIMIT = 8;
 constexpr int CONFIG_NAME_CHARS = 100;
-constexpr int CONFIG_VALUE_CHARS = 200;
+constexpr int CONFIG_VALUE_CHARS = FILE_NAME_CHARS + 1; // one more than a path keeps: longer is refused, not cut
 constexpr int CONFIG_LINE_SIZE = 4096;
 constexpr int UCI_ELO_MIN = 1500;
 
@@ -57,13 +59,20 @@ int option_set_bool(const char* name, const char* text)
     return v;
 }
 
-template <unsigned N>
-static void set_text_option(const char* name, char (&field)[N], const char* value)
+// File and folder options. A value too long for its field is refused whole:
+// a cut name would open another file, or none.
+static bool set_path_option(const char* name, PathText& field, const char* value)
 {
+    char line[FILE_NAME_CHARS + 64];
+    if (std::strlen(value) > FILE_NAME_CHARS) {
+        format_text(line, sizeof line, "info string %s refused: longer than %d characters", name, FILE_NAME_CHARS);
+        print_line(line);
+        return false;
+    }
     set_text_field(field, value);
-    char line[256];
     format_text(line, sizeof line, "info string %s set to '%s'", name, field);
     print_line(line);
+    return true;
 }
 
 struct SpinOption {
@@ -115,9 +124,9 @@ static int set_search_safe_option(const char* name, const char* value)
     else if (!std::strcmp(name, "UCI_Chess960"))
         engine_state.UCI_Chess960 = uint8_t(option_set_bool(name, value));
     else if (!std::strcmp(name, "OwnBook_File"))
-        set_text_option(name, settings.OwnBook_File, value);
+        set_path_option(name, settings.OwnBook_File, value);
     else if (!std::strcmp(name, "OwnBook2_File"))
-        set_text_option(name, settings.OwnBook2_File, value);
+        set_path_option(name, settings.OwnBook2_File, value);
     else if (!std::strcmp(name, "Log")) {
         settings.Log = int16_t(option_set_bool(name, value));
         if (settings.Log)
@@ -149,14 +158,14 @@ static void set_shared_data_option(const char* name, const char* value)
         hash_clear();
         print_line("info string Hash table cleared");
     } else if (!std::strcmp(name, "ConfigFilePath")) {
-        set_text_option(name, settings.ConfigFilePath, value);
-        load_config_file();
+        if (set_path_option(name, settings.ConfigFilePath, value))
+            load_config_file();
     } else if (!std::strcmp(name, "NN_File")) {
-        set_text_option(name, settings.NN_File, value);
-        nn_setup();
+        if (set_path_option(name, settings.NN_File, value))
+            nn_setup();
     } else if (!std::strcmp(name, "SyzygyPath")) {
-        set_text_option(name, settings.SyzygyPath, value);
-        tb_setup_paths(settings.SyzygyPath);
+        if (set_path_option(name, settings.SyzygyPath, value))
+            tb_setup_paths(settings.SyzygyPath);
     }
 }
 
@@ -184,7 +193,7 @@ void print_option_check(const char* name, int value)
 
 static void print_option_string(const char* name, const char* value)
 {
-    char line[256];
+    char line[FILE_NAME_CHARS + 64];
     format_text(line, sizeof line, "option name %s type string default %s", name, value);
     print_line(line);
 }
@@ -268,14 +277,30 @@ static void apply_config_line(char* line)
     uci_setoption(name, text);
 }
 
-void load_config_file()
+// Editors on Windows begin a UTF-8 file with a byte-order mark: it is no
+// part of the first line.
+static void skip_byte_order_mark(FILE* f)
+{
+    static const unsigned char mark[3] = {0xEF, 0xBB, 0xBF};
+    for (unsigned char m : mark) {
+        if (std::fgetc(f) != m) {
+            std::rewind(f);
+            return;
+        }
+    }
+}
+
+bool load_config_file()
 {
     static int nesting = 0;
     if (nesting >= CONFIG_NESTING_LIMIT)
-        return;
-    FILE* f = std::fopen(settings.ConfigFilePath, "r");
-    if (!f)
-        return;
+        return true;
+    FILE* f = open_file(settings.ConfigFilePath, "r");
+    if (!f) {
+        print_open_failure(settings.ConfigFilePath);
+        return false;
+    }
+    skip_byte_order_mark(f);
     char line[CONFIG_LINE_SIZE];
     format_text(line, sizeof line, "info string loading parameters from %s", settings.ConfigFilePath);
     print_line(line);
@@ -289,4 +314,5 @@ void load_config_file()
     std::fclose(f);
     settings.eval_params_dirty = 1;
     settings_commit();
+    return true;
 }

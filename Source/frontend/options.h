@@ -15,8 +15,9 @@ void print_option_check(const char* name, int value);
 // The 23 option lines of the "uci" reply, from the configured copy.
 void print_option_lines();
 // Reads the file named by settings.ConfigFilePath: "name = value" lines, '#'
-// comments, each line through uci_setoption.
-void load_config_file();
+// comments, each line through uci_setoption. A file that cannot be opened is
+// reported with the reason, and the result is false.
+bool load_config_file();
 
 // Decimal conversions of outside text that never overflow: leading blanks,
 // optional sign, digits; no digits gives 0; saturated to the type's range.

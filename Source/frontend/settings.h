@@ -2,6 +2,11 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/files.h"
+
+// A file name or a list of folders, as long as a user may give one.
+using PathText = char[FILE_NAME_CHARS + 1];
+
 struct Settings {
     uint16_t eval_params_dirty;
     int32_t Hash;
@@ -17,11 +22,11 @@ struct Settings {
     int16_t OwnBook_Depth;
     int16_t OwnBook2_Depth;
     int16_t eval_noise;
-    char NN_File[150];
-    char ConfigFilePath[144];
-    char OwnBook_File[144];
-    char OwnBook2_File[144];
-    char SyzygyPath[144];
+    PathText NN_File;
+    PathText ConfigFilePath;
+    PathText OwnBook_File;
+    PathText OwnBook2_File;
+    PathText SyzygyPath;
     int16_t tb_probe_depth;
     int16_t SyzygyProbeDepth6;
     int16_t Contempt;
@@ -45,9 +50,9 @@ struct EngineState {
     uint8_t UCI_Chess960;
     uint8_t trace;
     uint8_t debug;
-    char input_file[150];
-    char pgn_file[150];
-    char output_file[150];
+    PathText input_file;
+    PathText pgn_file;
+    PathText output_file;
     uint64_t tag_key;
     uint16_t uci_mode;
 };

@@ -25,6 +25,7 @@
 #include "search/time_control.h"
 #include "search/tt.h"
 #include "tools/pgn_scan.h"
+#include "tools/tool_files.h"
 #include "tools/tune_maker.h"
 
 int32_t bench_in_control_thread;
@@ -52,6 +53,31 @@ struct SwitchWalk {
     }
 };
 
+// A switch's file name or folder list. One too long for its field is refused
+// with the run (result 1): a cut name would open another file, or none.
+static int set_path_switch(const char* name, PathText& field, const char* value)
+{
+    if (std::strlen(value) <= FILE_NAME_CHARS) {
+        set_text_field(field, value);
+        return 0;
+    }
+    std::printf("info string %s refused: longer than %d characters\n", name, FILE_NAME_CHARS);
+    return 1;
+}
+
+// The book of -book is opened only at the probes, which are silent: a book
+// that cannot be opened is reported once here, and the engine goes on
+// without it.
+static void report_unreadable_book(const char* name)
+{
+    if (!name[0])
+        return;
+    if (FILE* f = open_file(name, "rb"))
+        std::fclose(f);
+    else
+        print_open_failure(name);
+}
+
 static int clamp_int(int v, int min, int max)
 {
     return v < min ? min : v > max ? max : v;
@@ -60,10 +86,10 @@ static int clamp_int(int v, int min, int max)
 // -tune, -tune2, -tune3, -tune4: file, rate, count and an optional flag.
 static int take_tuning_words(SwitchWalk& s)
 {
+    const char* word = s.argv[s.i];
     const char* v;
-    if (!s.take(&v))
+    if (!s.take(&v) || set_path_switch(word, engine_state.input_file, v))
         return 1;
-    copy_text_field(engine_state.input_file, 141, v);
     if (!s.take(&v) || text_to_double(v) > 0.008)
         return 1;
     if (!s.take(&v) || text_to_int(v) < 1)
@@ -102,8 +128,8 @@ int apply_switches(int argc, char** argv, int* run_mode)
             engine_state.noise = 9999.0f;
             settings.Log = 0;
         }
-        if (s.is("-cfg") && s.take(&v))
-            set_text_field(settings.ConfigFilePath, v);
+        if (s.is("-cfg") && s.take(&v) && set_path_switch("-cfg", settings.ConfigFilePath, v))
+            return 1;
         if (s.is("-d") && s.take(&v)) {
             sc.depth_limit = int8_t(clamp_int(text_to_int(v), 0, 66));
             sc.level_time = 10000.0f;
@@ -125,20 +151,21 @@ int apply_switches(int argc, char** argv, int* run_mode)
             settings.Hash = clamp_int(text_to_int(v), 0, 32768);
         if (s.is("-threads") && s.take(&v))
             settings.Threads = int16_t(clamp_int(text_to_int(v), 1, 160));
-        if (s.is("-book") && s.take(&v))
-            set_text_field(settings.OwnBook_File, v);
-        if (s.is("-tbpath") && s.take(&v))
-            set_text_field(settings.SyzygyPath, v);
+        if (s.is("-book") && s.take(&v) && set_path_switch("-book", settings.OwnBook_File, v))
+            return 1;
+        if (s.is("-tbpath") && s.take(&v) && set_path_switch("-tbpath", settings.SyzygyPath, v))
+            return 1;
         if (s.is("-tbx"))
             set_text_field(settings.SyzygyPath, builtin_tb_paths);
         if (s.is("-use_hce"))
             engine_state.Use_NN_eval = 0;
         if (s.is("-use_nn"))
             engine_state.Use_NN_eval = 1;
-        if (s.is("-o") && s.take(&v))
-            copy_text_field(engine_state.output_file, 140, v);
+        if (s.is("-o") && s.take(&v) && set_path_switch("-o", engine_state.output_file, v))
+            return 1;
         if (s.is("-anepd") && s.take(&v)) {
-            copy_text_field(engine_state.input_file, 140, v);
+            if (set_path_switch("-anepd", engine_state.input_file, v))
+                return 1;
             *run_mode = MODE_ANALYSE_EPD;
             engine_state.noise = 9999.0f;
         }
@@ -150,9 +177,9 @@ int apply_switches(int argc, char** argv, int* run_mode)
                 if (s.is(name))
                     variant = k;
             }
-            if (!s.take(&v))
+            const char* word = s.argv[s.i];
+            if (!s.take(&v) || set_path_switch(word, engine_state.pgn_file, v))
                 return 1;
-            copy_text_field(engine_state.pgn_file, 140, v);
             if (variant)
                 *run_mode = MODE_SCAN_PGN1 + variant - 1;
         }
@@ -165,22 +192,20 @@ int apply_switches(int argc, char** argv, int* run_mode)
         if (s.is("-mkconfig"))
             *run_mode = MODE_MAKE_CONFIG;
         if (s.is("-mkbook")) {
-            if (!s.take(&v))
+            if (!s.take(&v) || set_path_switch("-mkbook", engine_state.pgn_file, v))
                 return 1;
-            copy_text_field(engine_state.pgn_file, 141, v);
             *run_mode = MODE_MAKE_BOOK;
         }
         if (s.is("-mktune1") || s.is("-mktune2")) {
             int mode = s.is("-mktune1") ? MODE_MAKE_TUNE1 : MODE_MAKE_TUNE2;
-            if (!s.take(&v))
+            const char* word = s.argv[s.i];
+            if (!s.take(&v) || set_path_switch(word, engine_state.input_file, v))
                 return 1;
-            copy_text_field(engine_state.input_file, 141, v);
             *run_mode = mode;
         }
         if (s.is("-mktraindata")) {
-            if (!s.take(&v))
+            if (!s.take(&v) || set_path_switch("-mktraindata", engine_state.input_file, v))
                 return 1;
-            copy_text_field(engine_state.input_file, 141, v);
             if (!s.take(&v))
                 return 1;
             *run_mode = MODE_MAKE_TRAIN_DATA;
@@ -302,9 +327,14 @@ int run_program(int argc, char** argv)
     if (settings.Log)
         open_log_file();
     begin_timer_period(run_mode);
+    report_unreadable_book(settings.OwnBook_File);
     settings_commit();
-    if (settings.ConfigFilePath[0])
-        load_config_file();
+    // A configuration file named on the command line is wanted: without it
+    // the run would not be the one asked for.
+    if (settings.ConfigFilePath[0] && !load_config_file()) {
+        clean_up();
+        return 1;
+    }
     eval_params_set();
     settings.eval_params_dirty = 0;
     nn_setup();

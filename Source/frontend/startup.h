@@ -25,7 +25,8 @@ extern uint32_t timer_period;
 int run_program(int argc, char** argv);
 // Applies the command-line switches to the active settings, the search
 // control and the engine state. Returns 0, or 1 for a tool or tuning switch
-// whose value words are missing or out of range.
+// whose value words are missing or out of range and for a file name or
+// folder list too long to keep.
 int apply_switches(int argc, char** argv, int* run_mode);
 // Hash size (MB) for runs limited by depth or nodes; others keep hash_mb.
 int hash_for_limits(int hash_mb, int depth_limit, uint64_t node_limit);

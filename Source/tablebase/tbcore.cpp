@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "board/bitboard.h"
+#include "platform/files.h"
 
 TbHashSlot tb_hash[TB_HASH_BUCKETS][TB_HASH_SLOTS];
 std::vector<TbTable*> tb_piece_tables;
@@ -51,11 +51,14 @@ void hash_add(uint64_t key, TbTable* table)
     exit(1);
 }
 
-bool find_file(const char* name, const char* suffix, char* path, size_t capacity, struct stat* st)
+// Room for a directory of the longest path list, "/", a table's name and suffix.
+constexpr size_t TB_PATH_SIZE = FILE_NAME_CHARS + 32;
+
+bool find_file(const char* name, const char* suffix, char* path, uint64_t* size)
 {
     for (const char* dir : tb_directories) {
-        int n = snprintf(path, capacity, "%s/%s%s", dir, name, suffix);
-        if (n > 0 && size_t(n) < capacity && stat(path, st) == 0 && S_ISREG(st->st_mode))
+        int n = snprintf(path, TB_PATH_SIZE, "%s/%s%s", dir, name, suffix);
+        if (n > 0 && size_t(n) < TB_PATH_SIZE && regular_file_size(path, size))
             return true;
     }
     return false;
@@ -165,9 +168,9 @@ bool read_pairs(TbTable* table, Cursor* c, int f, int s, bool wdl, uint64_t part
 
 bool tb_register(const char* name)
 {
-    char path[512];
-    struct stat st;
-    if (!find_file(name, ".rtbw", path, sizeof path, &st))
+    char path[TB_PATH_SIZE];
+    uint64_t size;
+    if (!find_file(name, ".rtbw", path, &size))
         return false;
     TbTable* table = new TbTable();
     snprintf(table->name, sizeof table->name, "%s", name);
@@ -234,12 +237,12 @@ void tb_clear_registry()
 
 TbMapResult tb_map_file(const char* name, const char* suffix, MappedFile* out)
 {
-    char path[512];
-    struct stat st;
+    char path[TB_PATH_SIZE];
+    uint64_t size;
     *out = MappedFile{nullptr, 0, nullptr};
-    if (!find_file(name, suffix, path, sizeof path, &st))
+    if (!find_file(name, suffix, path, &size))
         return TB_MAP_MISSING;
-    if (st.st_size == 0)
+    if (size == 0)
         return TB_MAP_FAILED;
     switch (map_file(path, name, suffix, out)) {
     case MAPPED_OK:

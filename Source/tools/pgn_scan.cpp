@@ -241,23 +241,12 @@ void scan_pgn(const char* pgn_name, char* output_name, int form)
         std::strcpy(output_name, default_output);
     exit_if_same_file(pgn_name, output_name);
     exit_if_same_file(pgn_name, refutation_file);
-    FILE* pgn = std::fopen(pgn_name, "r");
-    if (!pgn)
-        return;
+    FILE* pgn = open_or_exit(pgn_name, "r");
     ScanRun run = {};
     run.form = form;
-    run.out = std::fopen(output_name, "w");
-    if (!run.out) {
-        std::fclose(pgn);
-        return;
-    }
+    run.out = open_or_exit(output_name, "w");
     exit_if_same_file(output_name, refutation_file);
-    run.refutations = std::fopen(refutation_file, "w");
-    if (!run.refutations) {
-        std::fclose(run.out);
-        std::fclose(pgn);
-        return;
-    }
+    run.refutations = open_or_exit(refutation_file, "w");
     settings.Log = 0;
 
     static ScanGame game;

@@ -1,6 +1,8 @@
 #include "tools/tool_files.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "frontend/output.h"
 #include "platform/files.h"
@@ -32,8 +34,25 @@ void exit_if_same_file(const char* a, const char* b)
 {
     if (!same_file(a, b))
         return;
-    char text[400];
+    char text[2 * FILE_NAME_CHARS + 64];
     format_text(text, sizeof text, "info string %s and %s are the same file", a, b);
     print_line(text);
+    std::exit(1);
+}
+
+void print_open_failure(const char* name)
+{
+    const char* reason = std::strerror(errno);
+    char text[FILE_NAME_CHARS + 128];
+    format_text(text, sizeof text, "info string can't open %s: %s", name, reason);
+    print_line(text);
+}
+
+FILE* open_or_exit(const char* name, const char* mode)
+{
+    FILE* f = open_file(name, mode);
+    if (f)
+        return f;
+    print_open_failure(name);
     std::exit(1);
 }

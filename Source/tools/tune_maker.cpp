@@ -134,15 +134,9 @@ void make_tune_file(const char* input_name, char* output_name, int variant)
     if (!output_name[0])
         std::strcpy(output_name, default_tune_output);
     exit_if_same_file(input_name, output_name);
-    FILE* in = std::fopen(input_name, "r");
-    if (!in)
-        return;
-    FILE* out = std::fopen(output_name, "w");
-    if (!out) {
-        std::fclose(in);
-        return;
-    }
-    char text[200];
+    FILE* in = open_or_exit(input_name, "r");
+    FILE* out = open_or_exit(output_name, "w");
+    char text[FILE_NAME_CHARS + 32];
     format_text(text, sizeof text, "Creating file %s", output_name);
     print_line(text);
     engine_state.noise = 99999;

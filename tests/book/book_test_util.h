@@ -45,21 +45,27 @@ struct RawEntry {
     uint16_t weight;
 };
 
-// A book file written byte by byte, big-endian, in the order given.
+// The 16 bytes of one entry, big-endian, written out here independently of
+// the engine's writer.
+inline std::string raw_entry_bytes(const RawEntry& e)
+{
+    std::string b(16, '\0');
+    for (int i = 0; i < 8; i++)
+        b[i] = char(e.key >> (56 - 8 * i));
+    b[8] = char(e.move >> 8);
+    b[9] = char(e.move);
+    b[10] = char(e.weight >> 8);
+    b[11] = char(e.weight);
+    return b;
+}
+
+// A book file written byte by byte, in the order given.
 inline void write_raw_book(const std::string& path, const std::vector<RawEntry>& entries, int extra_bytes = 0)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_TRUE(f);
-    for (const RawEntry& e : entries) {
-        unsigned char b[16] = {};
-        for (int i = 0; i < 8; i++)
-            b[i] = (unsigned char)(e.key >> (56 - 8 * i));
-        b[8] = (unsigned char)(e.move >> 8);
-        b[9] = (unsigned char)e.move;
-        b[10] = (unsigned char)(e.weight >> 8);
-        b[11] = (unsigned char)e.weight;
-        std::fwrite(b, 1, 16, f);
-    }
+    for (const RawEntry& e : entries)
+        std::fwrite(raw_entry_bytes(e).data(), 1, 16, f);
     for (int i = 0; i < extra_bytes; i++)
         std::fputc(0x55, f);
     std::fclose(f);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
+#include "book_test_util.h"
 #include "engine_process.h"
+#include "launch.h"
+#include "sparse_file.h"
 #include "support/engine_tables.h"
 
 namespace {
@@ -46,3 +50,38 @@ TEST(BookOverUci, OutOfBookPositionIsSearched)
     engine.send("quit");
     EXPECT_EQ(engine.wait_exit(), 0);
 }
+
+namespace {
+
+class LargeBook : public ::testing::TestWithParam<Launch> {};
+
+} // namespace
+
+// A book of more than 2 GiB whose only entry for the start position is its
+// last one: the zeros before it are entries of key 0, so the bisection has to
+// seek beyond 2 GiB to find it.
+TEST_P(LargeBook, LastEntryBeyondTwoGigabytesIsPlayed)
+{
+    if (!GetParam().unavailable.empty())
+        GTEST_SKIP() << GetParam().unavailable;
+    ScratchDir dir;
+    const std::string path = dir.path + "/large.bin";
+    const uint64_t entries_before = 156250000; // 2,500,000,000 bytes
+    RawEntry e2e4 = {START_KEY, pg_move(12, 28), 1};
+    ASSERT_TRUE(make_sparse_file(path, entries_before * 16, raw_entry_bytes(e2e4)));
+
+    EngineProcess engine(launch_args(GetParam(), {}), test_dir(), GetParam().program);
+    engine.write("setoption name OwnBook value true\n"
+                 "setoption name OwnBook_File value " + path + "\n"
+                 "position startpos\n"
+                 "go wtime 60000 btime 60000\n");
+    std::vector<std::string> lines = engine.read_until("bestmove");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    std::filesystem::remove(path);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "bestmove e2e4");
+    EXPECT_EQ(lines_with(lines, "info string book move is e2e4").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launches, LargeBook, ::testing::ValuesIn(all_launches()), launch_name);

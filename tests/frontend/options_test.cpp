@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -113,14 +114,30 @@ TEST_F(OptionHandler, UnknownNamesAreSilent)
     EXPECT_EQ(std::memcmp(&before, &settings, sizeof before), 0);
 }
 
-TEST_F(OptionHandler, TextOptionsAreCutToTheirField)
+TEST_F(OptionHandler, PathOptionsHoldLongValuesAndRefuseLongerOnes)
 {
-    std::string long_name(300, 'b');
-    std::string out = set("OwnBook_File", long_name.c_str());
-    EXPECT_EQ(std::strlen(settings.OwnBook_File), 143u);
-    EXPECT_EQ(out, "info string OwnBook_File set to '" + long_name.substr(0, 143) + "'\n");
+    // The longest value is kept whole; one character more is refused and the
+    // old value stays, for every option that names files or folders.
+    const std::string longest(FILE_NAME_CHARS, 'b');
+    EXPECT_EQ(set("OwnBook_File", longest.c_str()), "info string OwnBook_File set to '" + longest + "'\n");
+    EXPECT_EQ(settings.OwnBook_File, longest);
     EXPECT_EQ(set("OwnBook2_File", "a@b c.bin"), "info string OwnBook2_File set to 'a@b c.bin'\n");
-    EXPECT_STREQ(settings.OwnBook2_File, "a@b c.bin");
+
+    const std::string too_long(FILE_NAME_CHARS + 1, 'c');
+    struct Case {
+        const char* name;
+        char* field;
+    } cases[] = {
+        {"OwnBook_File", settings.OwnBook_File},   {"OwnBook2_File", settings.OwnBook2_File},
+        {"SyzygyPath", settings.SyzygyPath},       {"NN_File", settings.NN_File},
+        {"ConfigFilePath", settings.ConfigFilePath},
+    };
+    for (const Case& c : cases) {
+        std::string before = c.field;
+        EXPECT_EQ(set(c.name, too_long.c_str()),
+                  "info string " + std::string(c.name) + " refused: longer than 1023 characters\n");
+        EXPECT_EQ(c.field, before) << c.name;
+    }
 }
 
 TEST_F(OptionHandler, EqualHashSizeKeepsTheTable)
@@ -141,8 +158,7 @@ TEST_F(OptionHandler, SharedDataIsNotReplacedDuringASearch)
 {
     search_control.state = SEARCH_RUNNING;
     hash_table[5].word[0] = 0x1234;
-    char nn_before[150];
-    std::strcpy(nn_before, settings.NN_File);
+    std::string nn_before = settings.NN_File;
     EXPECT_EQ(set("Clear_Hash", ""), "");
     EXPECT_EQ(set("Hash", "8"), "");
     EXPECT_EQ(set("Threads", "8"), "");
@@ -152,7 +168,7 @@ TEST_F(OptionHandler, SharedDataIsNotReplacedDuringASearch)
     EXPECT_EQ(hash_table[5].word[0], 0x1234u);
     EXPECT_EQ(settings.Hash, 64);
     EXPECT_EQ(settings.Threads, 1);
-    EXPECT_STREQ(settings.NN_File, nn_before);
+    EXPECT_EQ(settings.NN_File, nn_before);
     EXPECT_STREQ(settings.SyzygyPath, "");
     EXPECT_STREQ(settings.ConfigFilePath, "");
     // Values read afresh at their next use are taken.
@@ -211,14 +227,36 @@ TEST_F(OptionHandler, ConfigurationFilesLoadingThemselvesStop)
     EXPECT_EQ(settings.MultiPV, 2);
 }
 
-TEST_F(OptionHandler, MissingConfigurationFileChangesNothing)
+TEST_F(OptionHandler, MissingConfigurationFileIsReportedAndChangesNothing)
 {
     set_text_field(settings.ConfigFilePath, "/nonexistent/dir/ormick.cfg");
     settings.Threads = 3;
     settings.eval_params_dirty = 0;
     testing::internal::CaptureStdout();
-    load_config_file();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(load_config_file());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string("info string can't open /nonexistent/dir/ormick.cfg: ") + std::strerror(ENOENT) + "\n");
     EXPECT_EQ(configured_settings.Threads, 1);
     EXPECT_EQ(settings.eval_params_dirty, 0);
+}
+
+TEST_F(OptionHandler, ByteOrderMarkBeforeTheFirstLineIsSkipped)
+{
+    // As editors on Windows save a UTF-8 file; the mark must not become part
+    // of the first option's name.
+    std::string path = write_file("ormick_bom.cfg", "\xEF\xBB\xBFHash = 2\r\nThreads = 3\r\n");
+    set_text_field(settings.ConfigFilePath, path.c_str());
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(load_config_file());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("info string Hash set to 2\n"), std::string::npos) << out;
+    EXPECT_EQ(settings.Hash, 2);
+    EXPECT_EQ(settings.Threads, 3);
+    // Without a mark the first line is read whole.
+    path = write_file("ormick_no_bom.cfg", "Hash = 4\n");
+    set_text_field(settings.ConfigFilePath, path.c_str());
+    testing::internal::CaptureStdout();
+    load_config_file();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(settings.Hash, 4);
 }

@@ -63,11 +63,11 @@ TEST(Settings, RestoreKeepsCommittedOptionsAndUndoesConsoleChanges)
 TEST(Settings, TextFieldsAreCutToCapacity)
 {
     settings_init_defaults();
-    std::string long_text(500, 'x');
+    std::string long_text(2000, 'x');
     set_text_field(settings.SyzygyPath, long_text.c_str());
-    EXPECT_EQ(std::strlen(settings.SyzygyPath), 143u);
+    EXPECT_EQ(std::strlen(settings.SyzygyPath), 1023u);
     set_text_field(settings.NN_File, long_text.c_str());
-    EXPECT_EQ(std::strlen(settings.NN_File), 149u);
+    EXPECT_EQ(std::strlen(settings.NN_File), 1023u);
     set_text_field(settings.NN_File, "net.bin");
     EXPECT_STREQ(settings.NN_File, "net.bin");
 }

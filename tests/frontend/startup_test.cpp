@@ -110,6 +110,21 @@ TEST(StartUp, RefusedAndIncompleteSwitchesExitWithOne)
     }
 }
 
+TEST(StartUp, PathSwitchesHoldLongNamesAndRefuseLongerOnes)
+{
+    // A cut name would open another file: the run is refused instead.
+    const std::string longest(1023, 'x'), too_long(1024, 'x');
+    for (std::string sw : {"-cfg", "-book", "-tbpath", "-o", "-anepd", "-scan_pgn2", "-mkbook", "-mktune2"}) {
+        RunResult r = run_engine({sw, too_long}, "quit\n", test_dir());
+        EXPECT_EQ(r.lines, std::vector<std::string>{"info string " + sw + " refused: longer than 1023 characters"});
+        EXPECT_EQ(r.exit_code, 1) << sw;
+    }
+    RunResult r = run_engine({"-book", longest, "-tbpath", longest}, "uci\nquit\n", test_dir());
+    EXPECT_TRUE(has_line(r.lines, "option name OwnBook_File type string default " + longest));
+    EXPECT_TRUE(has_line(r.lines, "option name SyzygyPath type string default " + longest));
+    EXPECT_EQ(r.exit_code, 0);
+}
+
 TEST(StartUp, LaterModeSwitchOverridesATuningSwitch)
 {
     // Not refused, but the tuning switch's Hash 0 stays in force.
@@ -186,11 +201,16 @@ TEST(StartUp, ConfigurationFileOfTheCfgSwitch)
     EXPECT_TRUE(has_line(r.lines, "option name Hash type spin default 2 min 0 max 32768"));
     EXPECT_TRUE(has_line(r.lines, "option name MultiPV type spin default 4 min 1 max 255"));
     EXPECT_TRUE(has_line(r.lines, "option name OwnBook_Depth type spin default 60 min 0 max 60"));
-    // A missing file is passed over in silence.
-    RunResult missing = run_engine({"-cfg", "/nonexistent/ormick.cfg", "-mkconfig"}, "", test_dir());
-    for (const std::string& l : missing.lines)
-        EXPECT_EQ(l.find("loading parameters"), std::string::npos) << l;
-    EXPECT_EQ(missing.exit_code, 0);
+}
+
+TEST(StartUp, ConfigurationFileSavedWithAByteOrderMark)
+{
+    std::string cfg = std::string(::testing::TempDir()) + "ormick_bom.cfg";
+    std::ofstream(cfg, std::ios::binary) << "\xEF\xBB\xBFHash = 2\r\nThreads = 3\r\n";
+    RunResult r = run_engine({"-cfg", cfg}, "uci\nquit\n", test_dir());
+    EXPECT_TRUE(has_line(r.lines, "info string allocated 2 Mbytes for hash table"));
+    EXPECT_TRUE(has_line(r.lines, "option name Threads type spin default 3 min 1 max 160"));
+    EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST(StartUp, NetworkFileThatCannotBeUsedAtStartUp)

@@ -278,16 +278,15 @@ TEST(UciProtocol, InputIsReadInWholeLines)
     e.write("go wtime\ngo\n");
     EXPECT_EQ(e.read_until("bestmove").back(), "bestmove 0000");
     EXPECT_EQ(e.read_until("bestmove").back(), "bestmove 0000");
-    // A 6,000-character line is cut to the field and does not turn into
-    // several commands.
+    // A 6,000-character line is one command, whose file name, too long for
+    // the option, is refused.
     std::string long_value(6000, 'x');
     e.write("setoption name OwnBook_File value " + long_value + "isready\n");
     e.send("position startpos moves" + knight_shuffle(1000));
     e.send("quit");
     std::vector<std::string> rest = e.read_to_end();
-    std::vector<std::string> book = lines_with(rest, "info string OwnBook_File set to '");
-    ASSERT_EQ(book.size(), 1u);
-    EXPECT_EQ(book[0], "info string OwnBook_File set to '" + std::string(143, 'x') + "'");
+    EXPECT_TRUE(lines_with(rest, "info string OwnBook_File set to").empty());
+    EXPECT_EQ(lines_with(rest, "info string OwnBook_File refused: longer than 1023 characters").size(), 1u);
     EXPECT_TRUE(lines_with(rest, "readyok").empty());
     EXPECT_EQ(e.wait_exit(), 0);
 }

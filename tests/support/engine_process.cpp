@@ -68,9 +68,10 @@ int EngineProcess::wait_exit()
     return code;
 }
 
-RunResult run_engine(const std::vector<std::string>& switches, const std::string& input, const std::string& dir)
+RunResult run_engine(const std::vector<std::string>& switches, const std::string& input, const std::string& dir,
+                     const std::string& program)
 {
-    EngineProcess e(switches, dir);
+    EngineProcess e(switches, dir, program);
     e.write(input);
     e.close_input();
     RunResult r;

@@ -47,7 +47,8 @@ struct RunResult {
     std::vector<std::string> lines;
     int exit_code;
 };
-RunResult run_engine(const std::vector<std::string>& switches, const std::string& input, const std::string& dir);
+RunResult run_engine(const std::vector<std::string>& switches, const std::string& input, const std::string& dir,
+                     const std::string& program = ORMICK_ENGINE);
 // A working-directory name of the running test's own.
 std::string test_dir();
 // The lines that begin with prefix.

@@ -39,6 +39,17 @@ inline Launch windows_launch()
 #endif
 }
 
+// Whether the launch runs the Windows program.
+inline bool runs_windows_program(const Launch& l)
+{
+#ifdef ORMICK_UNDER_EMULATOR
+    (void)l;
+    return true;
+#else
+    return std::string(l.name) == "windows";
+#endif
+}
+
 inline std::vector<Launch> all_launches()
 {
     return {native_launch(), windows_launch()};

@@ -99,7 +99,7 @@ const GoldenEntry* golden(const std::string& fen)
     return nullptr;
 }
 
-// Shorter than the 143 characters the option keeps, wherever the checkout lies.
+// The test tables' folder, without the links and dots of the checkout's path.
 std::string tables_path()
 {
     std::error_code ec;
@@ -241,6 +241,61 @@ TEST_F(TablebasesOverUci, CaptureIntoAWonTableScoresFromTheTree)
     EXPECT_EQ(pvs.back().score, "cp 9799");
     EXPECT_GT(pvs.back().tbhits, 0);
     EXPECT_EQ(best_move(lines), "h1h3");
+}
+
+// Real folders nest deep: two of 150 characters each, holding the test tables
+// between them, joined by ';' into a path of more than 300 characters. The
+// rook tables lie in the second folder, which a cut path would lose.
+TEST_F(TablebasesOverUci, LongPathOfTwoFoldersFindsEveryTable)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = fs::path(::testing::TempDir()) / (test_dir() + "_folders");
+    fs::remove_all(base);
+    std::string paths;
+    fs::path folders[2];
+    for (int i = 0; i < 2; i++) {
+        std::string name = "tables" + std::to_string(i) + "_";
+        name += std::string(150 - name.size(), 'x');
+        folders[i] = base / name;
+        fs::create_directories(folders[i]);
+        if (i)
+            paths += ';';
+        paths += folders[i].string();
+    }
+    ASSERT_GT(paths.size(), 300u);
+    int tables = 0;
+    for (const fs::directory_entry& f : fs::directory_iterator(tables_path())) {
+        const std::string name = f.path().filename().string();
+        tables += f.path().extension() == ".rtbw";
+        fs::path target = folders[name.find('R') != std::string::npos] / name;
+        std::error_code no_links;
+        fs::create_symlink(f.path(), target, no_links);
+        if (no_links) {
+            // A copy of the read-only data must be writable to be deleted on Windows.
+            fs::copy_file(f.path(), target);
+            fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+        }
+    }
+    ASSERT_EQ(tables, 41);
+
+    EngineProcess engine({}, test_dir());
+    engine.send("setoption name SyzygyPath value " + paths);
+    std::vector<std::string> setup = engine.read_until("info string found");
+    EXPECT_EQ(setup.empty() ? "" : setup.back(), "info string found 41 tablebases");
+    EXPECT_EQ(lines_with(setup, "info string SyzygyPath set to '" + paths + "'").size(), 1u);
+    // One character too many is refused, and the tables stay.
+    engine.send("setoption name SyzygyPath value " + std::string(1024, 'y'));
+    engine.send("position fen " + std::string(kRookWin) + " moves " + repeat(kRookCycle2, 2));
+    engine.send("go depth 4");
+    std::vector<std::string> lines = engine.read_until("bestmove");
+    engine.send("quit");
+    EXPECT_EQ(engine.wait_exit(), 0);
+    fs::remove_all(base);
+    EXPECT_EQ(lines_with(lines, "info string SyzygyPath refused: longer than 1023 characters").size(), 1u);
+    std::vector<PvLine> pvs = pv_lines(lines);
+    ASSERT_FALSE(pvs.empty());
+    EXPECT_EQ(pvs.back().score, "cp 9800");
+    EXPECT_GT(pvs.back().tbhits, 0);
 }
 
 TEST_F(TablebasesOverUci, EmptyPathSwitchesTheTablesOff)

@@ -319,7 +319,8 @@ TEST_F(PgnScan, EmptyOutputNameAndMissingInput)
     EXPECT_STREQ(output, "tmp.epd");
     EXPECT_EQ(split_lines(read_file("tmp.epd")).size(), 17u);
 
+    // A missing input ends the run as a failure, before any output exists.
     char missing_out[150] = "never.epd";
-    scan_pgn("no_such.pgn", missing_out, 3);
+    EXPECT_EXIT(scan_pgn("no_such.pgn", missing_out, 3), ::testing::ExitedWithCode(1), "");
     EXPECT_FALSE(std::filesystem::exists("never.epd"));
 }

@@ -162,7 +162,8 @@ TEST_F(TuneJob, OutputNamesAndTheInputFile)
     EXPECT_STREQ(empty, "tune_new.epd");
     EXPECT_EQ(split_lines(read_file("tune_new.epd")).size(), 4u);
 
+    // A missing input ends the run as a failure, before any output exists.
     char never[150] = "never.epd";
-    make_tune_file("missing.epd", never, 2);
+    EXPECT_EXIT(make_tune_file("missing.epd", never, 2), ::testing::ExitedWithCode(1), "");
     EXPECT_FALSE(std::filesystem::exists("never.epd"));
 }

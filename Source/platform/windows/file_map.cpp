@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <windows.h>
 
+#include "platform/windows/wide_name.h"
+
 MapResult map_file(const char* path, const char* name, const char* suffix, MappedFile* out)
 {
     *out = MappedFile{nullptr, 0, nullptr};
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = open_existing(path, GENERIC_READ, FILE_SHARE_READ, FILE_ATTRIBUTE_NORMAL);
     if (file == INVALID_HANDLE_VALUE)
         return MAPPED_NO_FILE;
     LARGE_INTEGER size;
