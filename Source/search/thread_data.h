@@ -5,6 +5,7 @@
 #include "board/position.h"
 #include "board/types.h"
 #include "eval/eval_work.h"
+#include "search/search_control.h"
 
 constexpr int HISTORY_SIZE = 1024;       // game line (at most 883) + search path + 1
 constexpr int SEARCH_STACK_SIZE = 70;
@@ -91,10 +92,10 @@ struct ThreadData {
     uint8_t thread_index; // 0 master, 1-159 helpers, 255 the game block
     uint8_t iteration_depth;
     uint8_t root_fail;
-    int8_t result_depth;
+    SharedValue<int8_t> result_depth; // with root_score, read by the master during the search
     uint8_t seldepth;
     uint32_t seed;
-    int16_t root_score;
+    SharedValue<int16_t> root_score;
     int16_t root_eval;
     uint64_t node_limit;
     // Statistics counters, consecutive.
