@@ -52,7 +52,10 @@ private:
     int next_line(std::string* line, int ms);
     // The system's side: the bytes of the output that come within ms
     // milliseconds (0 at its end, -1 when none came), and the exit code
-    // (killed first when the program hung).
+    // (killed first when the program hung). The output ends when the program
+    // has ended and all it wrote is read, even while its pipe stays open:
+    // a wineserver that a Windows program started under Wine holds that
+    // program's pipes for as long as any other Wine program runs.
     int read_chunk(char* chunk, int size, int ms);
     int reap(bool kill_first);
 
@@ -60,6 +63,8 @@ private:
     intptr_t process_ = -1, in_ = -1, out_ = -1;
     std::string buffer_, dir_;
     bool ended_ = false, hung_ = false;
+    bool exited_ = false; // the program has ended (and, on POSIX, been reaped)
+    int status_ = 0;      // POSIX: its wait status then
 };
 
 // Output of one whole run with the switches and the input text.

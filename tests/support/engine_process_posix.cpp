@@ -85,7 +85,7 @@ EngineProcess::~EngineProcess()
     close_input();
     if (out_ >= 0)
         close(int(out_));
-    if (process_ > 0) {
+    if (process_ > 0 && !exited_) {
         kill(pid_t(process_), SIGKILL);
         waitpid(pid_t(process_), nullptr, 0);
     }
@@ -111,20 +111,33 @@ void EngineProcess::close_input()
 
 int EngineProcess::read_chunk(char* chunk, int size, int ms)
 {
-    pollfd pfd{int(out_), POLLIN, 0};
-    if (poll(&pfd, 1, ms) <= 0)
-        return -1;
-    ssize_t n = read(int(out_), chunk, size_t(size));
-    return n > 0 ? int(n) : 0;
+    constexpr int SLICE_MS = 100; // how often the program's end is looked at
+    for (int waited = 0;;) {
+        int slice = exited_ ? 0 : ms - waited < SLICE_MS ? ms - waited : SLICE_MS;
+        pollfd pfd{int(out_), POLLIN, 0};
+        if (poll(&pfd, 1, slice) > 0) {
+            ssize_t n = read(int(out_), chunk, size_t(size));
+            return n > 0 ? int(n) : 0;
+        }
+        if (exited_)
+            return 0; // all it wrote has been read
+        waited += slice;
+        if (process_ > 0 && waitpid(pid_t(process_), &status_, WNOHANG) == pid_t(process_))
+            exited_ = true;
+        else if (waited >= ms)
+            return -1;
+    }
 }
 
 int EngineProcess::reap(bool kill_first)
 {
     if (process_ <= 0)
         return -1;
-    if (kill_first)
-        kill(pid_t(process_), SIGKILL);
-    int status = 0;
-    waitpid(pid_t(process_), &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!exited_) {
+        if (kill_first)
+            kill(pid_t(process_), SIGKILL);
+        waitpid(pid_t(process_), &status_, 0);
+        exited_ = true;
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }

@@ -142,7 +142,7 @@ int EngineProcess::read_chunk(char* chunk, int size, int ms)
 {
     // Pipes here have no wait with a time-out: look every millisecond.
     ULONGLONG deadline = GetTickCount64() + ULONGLONG(ms);
-    while (GetTickCount64() <= deadline) {
+    for (;;) {
         DWORD waiting = 0;
         if (!PeekNamedPipe(HANDLE(out_), nullptr, 0, nullptr, &waiting, nullptr))
             return 0; // the engine closed its output
@@ -152,9 +152,15 @@ int EngineProcess::read_chunk(char* chunk, int size, int ms)
                 return 0;
             return int(n);
         }
+        if (exited_)
+            return 0; // all it wrote has been read
+        exited_ = process_ != -1 && WaitForSingleObject(HANDLE(process_), 0) == WAIT_OBJECT_0;
+        if (exited_)
+            continue; // once more, for what it wrote last
+        if (GetTickCount64() > deadline)
+            return -1;
         Sleep(1);
     }
-    return -1;
 }
 
 int EngineProcess::reap(bool kill_first)
