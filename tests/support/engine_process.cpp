@@ -7,6 +7,25 @@ constexpr int HANG_MS = 60000;
 
 bool EngineProcess::read_line(std::string* line)
 {
+    int r = next_line(line, HANG_MS);
+    if (r < 0) {
+        ADD_FAILURE() << "the engine printed nothing for " << HANG_MS / 1000 << " s";
+        ended_ = hung_ = true;
+    }
+    return r > 0;
+}
+
+bool EngineProcess::wait_for(const std::string& prefix, int ms)
+{
+    std::string line;
+    while (next_line(&line, ms) > 0)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return true;
+    return false;
+}
+
+int EngineProcess::next_line(std::string* line, int ms)
+{
     for (;;) {
         size_t end = buffer_.find('\n');
         if (end != std::string::npos) {
@@ -14,17 +33,14 @@ bool EngineProcess::read_line(std::string* line)
             size_t len = end > 0 && buffer_[end - 1] == '\r' ? end - 1 : end;
             *line = buffer_.substr(0, len);
             buffer_.erase(0, end + 1);
-            return true;
+            return 1;
         }
         if (ended_)
-            return false;
+            return 0;
         char chunk[4096];
-        int n = read_chunk(chunk, int(sizeof chunk), HANG_MS);
-        if (n < 0) {
-            ADD_FAILURE() << "the engine printed nothing for " << HANG_MS / 1000 << " s";
-            ended_ = hung_ = true;
-            return false;
-        }
+        int n = read_chunk(chunk, int(sizeof chunk), ms);
+        if (n < 0)
+            return -1;
         if (n == 0)
             ended_ = true;
         else

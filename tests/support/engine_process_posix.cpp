@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,18 +10,49 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+bool terminal_input_available()
+{
+    return true;
+}
+
+// A pseudo-terminal: the controlling side in to_child[1], the terminal's own
+// name in name.
+static bool open_terminal(int* to_child, std::string* name)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return false;
+    if (grantpt(master) || unlockpt(master) || !ptsname(master)) {
+        close(master);
+        return false;
+    }
+    *name = ptsname(master);
+    to_child[0] = -1;
+    to_child[1] = master;
+    return true;
+}
+
 EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std::string& dir,
-                             const std::string& program, const std::string& input_file)
+                             const std::string& program, const std::string& input_file, StdinForm form)
 {
     dir_ = std::string(::testing::TempDir()) + dir;
     mkdir(dir_.c_str(), 0755);
     int to_child[2], from_child[2];
-    if (pipe(to_child) || pipe(from_child))
+    std::string terminal;
+    bool typed = input_file.empty() && form == STDIN_TERMINAL;
+    if (!(typed ? open_terminal(to_child, &terminal) : pipe(to_child) == 0) || pipe(from_child))
         return;
     int file = input_file.empty() ? -1 : open(input_file.c_str(), O_RDONLY);
     pid_t pid = fork();
     if (pid == 0) {
+        if (!terminal.empty()) {
+            // A session of its own, so the terminal becomes its controlling one.
+            setsid();
+            to_child[0] = open(terminal.c_str(), O_RDWR);
+        }
         dup2(file >= 0 ? file : to_child[0], 0);
+        if (file < 0 && form == STDIN_CLOSED)
+            close(0);
         dup2(from_child[1], 1);
         close(to_child[1]);
         close(from_child[0]);
@@ -33,10 +65,12 @@ EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std
         execv(program.c_str(), argv.data());
         _exit(127);
     }
-    close(to_child[0]);
+    if (to_child[0] >= 0)
+        close(to_child[0]);
     close(from_child[1]);
-    if (file >= 0) {
-        close(file);
+    if (file >= 0 || form == STDIN_CLOSED) {
+        if (file >= 0)
+            close(file);
         close(to_child[1]);
         to_child[1] = -1;
     }
@@ -51,7 +85,7 @@ EngineProcess::~EngineProcess()
     close_input();
     if (out_ >= 0)
         close(int(out_));
-    if (process_ > 0) {
+    if (process_ > 0 && !exited_) {
         kill(pid_t(process_), SIGKILL);
         waitpid(pid_t(process_), nullptr, 0);
     }
@@ -77,20 +111,33 @@ void EngineProcess::close_input()
 
 int EngineProcess::read_chunk(char* chunk, int size, int ms)
 {
-    pollfd pfd{int(out_), POLLIN, 0};
-    if (poll(&pfd, 1, ms) <= 0)
-        return -1;
-    ssize_t n = read(int(out_), chunk, size_t(size));
-    return n > 0 ? int(n) : 0;
+    constexpr int SLICE_MS = 100; // how often the program's end is looked at
+    for (int waited = 0;;) {
+        int slice = exited_ ? 0 : ms - waited < SLICE_MS ? ms - waited : SLICE_MS;
+        pollfd pfd{int(out_), POLLIN, 0};
+        if (poll(&pfd, 1, slice) > 0) {
+            ssize_t n = read(int(out_), chunk, size_t(size));
+            return n > 0 ? int(n) : 0;
+        }
+        if (exited_)
+            return 0; // all it wrote has been read
+        waited += slice;
+        if (process_ > 0 && waitpid(pid_t(process_), &status_, WNOHANG) == pid_t(process_))
+            exited_ = true;
+        else if (waited >= ms)
+            return -1;
+    }
 }
 
 int EngineProcess::reap(bool kill_first)
 {
     if (process_ <= 0)
         return -1;
-    if (kill_first)
-        kill(pid_t(process_), SIGKILL);
-    int status = 0;
-    waitpid(pid_t(process_), &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!exited_) {
+        if (kill_first)
+            kill(pid_t(process_), SIGKILL);
+        waitpid(pid_t(process_), &status_, 0);
+        exited_ = true;
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }

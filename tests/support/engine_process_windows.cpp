@@ -25,14 +25,43 @@ static std::string quoted(const std::string& arg)
     return q + "\"";
 }
 
+bool terminal_input_available()
+{
+    return false;
+}
+
+// A named pipe in message mode: the engine's reading end (inherited) in
+// child_in, the writing end in to_child.
+static bool message_pipe(HANDLE* child_in, HANDLE* to_child, SECURITY_ATTRIBUTES* inherit)
+{
+    static int count = 0;
+    std::string name = "\\\\.\\pipe\\ormick_test_" + std::to_string(GetCurrentProcessId()) + "_"
+        + std::to_string(count++);
+    *child_in = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND,
+                                 PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0,
+                                 inherit);
+    if (*child_in == INVALID_HANDLE_VALUE)
+        return false;
+    *to_child = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (*to_child != INVALID_HANDLE_VALUE)
+        return true;
+    CloseHandle(*child_in);
+    return false;
+}
+
 EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std::string& dir,
-                             const std::string& program, const std::string& input_file)
+                             const std::string& program, const std::string& input_file, StdinForm form)
 {
     dir_ = std::string(::testing::TempDir()) + dir;
     _mkdir(dir_.c_str());
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE child_in, to_child, from_child, child_out;
-    if (!CreatePipe(&child_in, &to_child, &inherit, 0))
+    if (form == STDIN_TERMINAL) {
+        ADD_FAILURE() << "no terminal input here";
+        return;
+    }
+    if (form == STDIN_MESSAGES ? !message_pipe(&child_in, &to_child, &inherit)
+                               : !CreatePipe(&child_in, &to_child, &inherit, 0))
         return;
     if (!CreatePipe(&from_child, &child_out, &inherit, 0)) {
         CloseHandle(child_in);
@@ -42,12 +71,14 @@ EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std
     // The engine inherits only its own ends.
     SetHandleInformation(to_child, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(from_child, HANDLE_FLAG_INHERIT, 0);
-    if (!input_file.empty()) {
+    if (!input_file.empty() || form == STDIN_CLOSED) {
         CloseHandle(child_in);
         CloseHandle(to_child);
         to_child = INVALID_HANDLE_VALUE;
-        child_in = CreateFileA(input_file.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        child_in = form == STDIN_CLOSED
+            ? nullptr
+            : CreateFileA(input_file.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     std::string line = quoted(program);
     for (const std::string& s : switches) {
@@ -63,7 +94,8 @@ EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std
     PROCESS_INFORMATION info{};
     bool started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                   dir_.c_str(), &start, &info);
-    CloseHandle(child_in);
+    if (child_in)
+        CloseHandle(child_in);
     CloseHandle(child_out);
     in_ = to_child == INVALID_HANDLE_VALUE ? -1 : intptr_t(to_child);
     out_ = intptr_t(from_child);
@@ -90,12 +122,13 @@ EngineProcess::~EngineProcess()
 void EngineProcess::write(const std::string& text)
 {
     size_t done = 0;
-    while (in_ != -1 && done < text.size()) {
+    do {
         DWORD n = 0;
-        if (!WriteFile(HANDLE(in_), text.data() + done, DWORD(text.size() - done), &n, nullptr) || n == 0)
+        if (in_ == -1 || !WriteFile(HANDLE(in_), text.data() + done, DWORD(text.size() - done), &n, nullptr)
+            || (n == 0 && !text.empty()))
             return;
         done += n;
-    }
+    } while (done < text.size());
 }
 
 void EngineProcess::close_input()
@@ -109,7 +142,7 @@ int EngineProcess::read_chunk(char* chunk, int size, int ms)
 {
     // Pipes here have no wait with a time-out: look every millisecond.
     ULONGLONG deadline = GetTickCount64() + ULONGLONG(ms);
-    while (GetTickCount64() <= deadline) {
+    for (;;) {
         DWORD waiting = 0;
         if (!PeekNamedPipe(HANDLE(out_), nullptr, 0, nullptr, &waiting, nullptr))
             return 0; // the engine closed its output
@@ -119,9 +152,15 @@ int EngineProcess::read_chunk(char* chunk, int size, int ms)
                 return 0;
             return int(n);
         }
+        if (exited_)
+            return 0; // all it wrote has been read
+        exited_ = process_ != -1 && WaitForSingleObject(HANDLE(process_), 0) == WAIT_OBJECT_0;
+        if (exited_)
+            continue; // once more, for what it wrote last
+        if (GetTickCount64() > deadline)
+            return -1;
         Sleep(1);
     }
-    return -1;
 }
 
 int EngineProcess::reap(bool kill_first)

@@ -1,7 +1,5 @@
 #include "platform/input_source.h"
 
-#include <conio.h>
-#include <cstdio>
 #include <cstring>
 #include <windows.h>
 
@@ -11,14 +9,28 @@
 namespace {
 
 // How standard input is read, decided on the first call:
-// - a console: a key waiting starts the read of one whole typed line;
 // - a pipe that reports the bytes waiting in it: those bytes, read at once;
-// - anything else (a disk file, or a pipe that cannot report, as a pipe from
-//   outside the system's own processes): a reader thread that blocks on the
-//   input for the control loop and hands over what it read.
-enum InputKind { UNDECIDED, CONSOLE, PIPE, READER };
+// - anything else (a console, a disk file, or a pipe that cannot report, as
+//   a pipe from outside the system's own processes): a reader thread that
+//   blocks on the input for the control loop and hands over what it read.
+//   A console read waits for the whole typed line, so it never runs on the
+//   control thread.
+enum InputKind { UNDECIDED, PIPE, READER };
 InputKind kind = UNDECIDED;
 HANDLE input;
+
+// What a read gave: the bytes read, 0 for none, -1 at the end of the input.
+// A message longer than the read leaves the rest for the next read. On the
+// system's own pipes an empty message (or an empty write) reads as no bytes
+// and is no end, only a broken pipe or a closed handle are; elsewhere no
+// bytes is the end (of a file, a console, or a pipe from outside).
+int read_result(bool ok, DWORD got)
+{
+    if (ok || GetLastError() == ERROR_MORE_DATA)
+        return got > 0 ? int(got) : kind == PIPE ? 0 : -1;
+    DWORD error = GetLastError();
+    return error == ERROR_BROKEN_PIPE || error == ERROR_INVALID_HANDLE ? -1 : 0;
+}
 
 // The reader thread's hand-over: it reads only while there is room, so
 // nothing it takes is ever dropped.
@@ -40,12 +52,16 @@ void* reader_main(void*)
         }
         DWORD got = 0;
         bool ok = ReadFile(input, chunk, DWORD(room), &got, nullptr);
+        int n = read_result(ok, got);
         EnterCriticalSection(&reader_lock);
-        std::memcpy(reader_buffer + reader_len, chunk, got);
-        reader_len += int(got);
-        reader_ended = !ok || got == 0;
+        if (n > 0) {
+            std::memcpy(reader_buffer + reader_len, chunk, size_t(n));
+            reader_len += n;
+        }
+        // A failed read here would only fail again: that ends the input too.
+        reader_ended = n <= 0;
         LeaveCriticalSection(&reader_lock);
-        if (!ok || got == 0)
+        if (reader_ended)
             return nullptr;
     }
 }
@@ -71,12 +87,9 @@ void decide_kind()
         // typed before the engine started.
         SetConsoleMode(input, mode & ~DWORD(0x0008 | 0x0010));
         FlushConsoleInputBuffer(input);
-        kind = CONSOLE;
-        return;
-    }
-    if (GetFileType(input) == FILE_TYPE_PIPE
-        && (PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr)
-            || GetLastError() == ERROR_BROKEN_PIPE)) {
+    } else if (GetFileType(input) == FILE_TYPE_PIPE
+               && (PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr)
+                   || GetLastError() == ERROR_BROKEN_PIPE)) {
         kind = PIPE;
         return;
     }
@@ -87,31 +100,22 @@ void decide_kind()
         reader_ended = true;
 }
 
-int read_console(char* buffer, int max)
-{
-    // The zero wait also makes a console that a terminal feeds (as under
-    // Wine) take in what was typed.
-    if (WaitForSingleObject(input, 0) != WAIT_OBJECT_0 || !_kbhit())
-        return 0;
-    if (!std::fgets(buffer, max, stdin))
-        return -1;
-    return int(std::strlen(buffer));
-}
-
 int read_pipe(char* buffer, int max)
 {
     DWORD waiting = 0;
     if (!PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr)) {
-        if (GetLastError() != ERROR_BROKEN_PIPE)
+        DWORD error = GetLastError();
+        if (error == ERROR_INVALID_HANDLE)
+            return -1;
+        if (error != ERROR_BROKEN_PIPE)
             return 0;
         waiting = DWORD(max); // the writer is gone: take what is left, then end
     }
     if (waiting == 0)
         return 0;
     DWORD got = 0;
-    if (!ReadFile(input, buffer, waiting < DWORD(max) ? waiting : DWORD(max), &got, nullptr))
-        return GetLastError() == ERROR_BROKEN_PIPE ? -1 : 0;
-    return got > 0 ? int(got) : -1;
+    bool ok = ReadFile(input, buffer, waiting < DWORD(max) ? waiting : DWORD(max), &got, nullptr);
+    return read_result(ok, got);
 }
 
 } // namespace
@@ -120,12 +124,5 @@ int input_read_waiting(char* buffer, int max)
 {
     if (kind == UNDECIDED)
         decide_kind();
-    switch (kind) {
-    case CONSOLE:
-        return read_console(buffer, max);
-    case PIPE:
-        return read_pipe(buffer, max);
-    default:
-        return take_from_reader(buffer, max);
-    }
+    return kind == PIPE ? read_pipe(buffer, max) : take_from_reader(buffer, max);
 }
