@@ -18,8 +18,23 @@ static bool make_wake_pipe()
         wake_pipe[0] = wake_pipe[1] = -1;
         return false;
     }
-    for (int fd : wake_pipe)
+    for (int& fd : wake_pipe) {
+        // With the standard streams closed the pipe would get their numbers,
+        // and the input reader would take the wakes for commands.
+        if (fd <= 2) {
+            int moved = fcntl(fd, F_DUPFD, 3);
+            close(fd);
+            fd = moved;
+        }
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    if (wake_pipe[0] < 0 || wake_pipe[1] < 0) {
+        for (int& fd : wake_pipe)
+            if (fd >= 0)
+                close(fd);
+        wake_pipe[0] = wake_pipe[1] = -1;
+        return false;
+    }
     wake_write_end.store(wake_pipe[1], std::memory_order_release);
     return true;
 }
