@@ -135,16 +135,12 @@ static bool commands_accepted()
 
 // Executes the waiting commands: all of them while no search runs, so that a
 // "position" and its "go" cost no pass between them; one a pass during a
-// search. True when one was executed.
-static bool execute_commands()
+// search.
+static void execute_commands()
 {
-    bool any = false;
-    while (process_input_command()) {
-        any = true;
+    while (process_input_command())
         if (engine_state.quit || search_control.state != SEARCH_IDLE)
-            break;
-    }
-    return any;
+            return;
 }
 
 // How long a pass may wait for input or the search's end: an idle engine
@@ -160,8 +156,7 @@ static void control_loop()
         if (engine_state.quit)
             return;
         timer_mark(0);
-        bool accepted = commands_accepted();
-        if (accepted)
+        if (commands_accepted())
             execute_commands();
         if (engine_state.quit)
             return;
