@@ -3,6 +3,7 @@
 #include <cstring>
 #include <windows.h>
 
+#include "platform/control_wait.h"
 #include "platform/sleep.h"
 #include "platform/threads.h"
 
@@ -61,6 +62,7 @@ void* reader_main(void*)
         // A failed read here would only fail again: that ends the input too.
         reader_ended = n <= 0;
         LeaveCriticalSection(&reader_lock);
+        control_wake(); // the control loop need not wait out its pause
         if (reader_ended)
             return nullptr;
     }
