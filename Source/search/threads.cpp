@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <mutex>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "eval/nn_eval.h"
 #include "platform/control_wait.h"
@@ -154,7 +154,6 @@ static void* search_master_entry(void*)
         }
         run_master_search();
     }
-    return nullptr;
 }
 
 int start_search_thread(uint8_t mode)
