@@ -9,28 +9,27 @@
 
 namespace {
 
-// How standard input is read, decided on the first call:
-// - a pipe that reports the bytes waiting in it: those bytes, read at once;
-// - anything else (a console, a disk file, or a pipe that cannot report, as
-//   a pipe from outside the system's own processes): a reader thread that
-//   blocks on the input for the control loop and hands over what it read.
-//   A console read waits for the whole typed line, so it never runs on the
-//   control thread.
-enum InputKind { UNDECIDED, PIPE, READER };
-InputKind kind = UNDECIDED;
+// Standard input is read by a thread of its own that blocks on it and hands
+// over what it read, waking the control loop at once: no handle the control
+// loop could wait on tells when a pipe has bytes, and a console read waits
+// for the whole typed line. Set up on the first call.
+bool started = false;
 HANDLE input;
+// A pipe of the system's own (one that reports the bytes waiting in it, as a
+// GUI's pipe does): there an empty message or an empty write reads as no
+// bytes and is no end. Elsewhere (a file, a console, a pipe from outside the
+// system's own processes) no bytes is the end.
+bool own_pipe = false;
 
 // What a read gave: the bytes read, 0 for none, -1 at the end of the input.
-// A message longer than the read leaves the rest for the next read. On the
-// system's own pipes an empty message (or an empty write) reads as no bytes
-// and is no end, only a broken pipe or a closed handle are; elsewhere no
-// bytes is the end (of a file, a console, or a pipe from outside).
+// A message longer than the read leaves the rest for the next read. A failed
+// read (a broken pipe, a closed handle) ends the input: it would only fail
+// again.
 int read_result(bool ok, DWORD got)
 {
-    if (ok || GetLastError() == ERROR_MORE_DATA)
-        return got > 0 ? int(got) : kind == PIPE ? 0 : -1;
-    DWORD error = GetLastError();
-    return error == ERROR_BROKEN_PIPE || error == ERROR_INVALID_HANDLE ? -1 : 0;
+    if (!ok && GetLastError() != ERROR_MORE_DATA)
+        return -1;
+    return got > 0 ? int(got) : own_pipe ? 0 : -1;
 }
 
 // The reader thread's hand-over: it reads only while there is room, so
@@ -54,18 +53,23 @@ void* reader_main(void*)
         DWORD got = 0;
         bool ok = ReadFile(input, chunk, DWORD(room), &got, nullptr);
         int n = read_result(ok, got);
+        if (n == 0)
+            continue;
         EnterCriticalSection(&reader_lock);
         if (n > 0) {
             std::memcpy(reader_buffer + reader_len, chunk, size_t(n));
             reader_len += n;
         }
-        // A failed read here would only fail again: that ends the input too.
-        reader_ended = n <= 0;
+        reader_ended = n < 0;
         LeaveCriticalSection(&reader_lock);
         control_wake(); // the control loop need not wait out its pause
-        if (reader_ended)
-            return nullptr;
+        if (n < 0)
+            break;
     }
+    // The thread stays until the program ends: under Wine a thread of the
+    // program that returns while the program runs can make its end fault.
+    for (;;)
+        Sleep(INFINITE);
 }
 
 int take_from_reader(char* buffer, int max)
@@ -80,8 +84,9 @@ int take_from_reader(char* buffer, int max)
     return n > 0 ? n : ended ? -1 : 0;
 }
 
-void decide_kind()
+void start_reader()
 {
+    started = true;
     input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode, waiting;
     if (GetConsoleMode(input, &mode)) {
@@ -89,42 +94,22 @@ void decide_kind()
         // typed before the engine started.
         SetConsoleMode(input, mode & ~DWORD(0x0008 | 0x0010));
         FlushConsoleInputBuffer(input);
-    } else if (GetFileType(input) == FILE_TYPE_PIPE
-               && (PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr)
-                   || GetLastError() == ERROR_BROKEN_PIPE)) {
-        kind = PIPE;
-        return;
+    } else {
+        own_pipe = GetFileType(input) == FILE_TYPE_PIPE
+            && (PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr)
+                || GetLastError() == ERROR_BROKEN_PIPE);
     }
-    kind = READER;
     InitializeCriticalSection(&reader_lock);
     ThreadHandle thread;
     if (thread_start(&thread, reader_main, nullptr, true) != 0)
         reader_ended = true;
 }
 
-int read_pipe(char* buffer, int max)
-{
-    DWORD waiting = 0;
-    if (!PeekNamedPipe(input, nullptr, 0, nullptr, &waiting, nullptr)) {
-        DWORD error = GetLastError();
-        if (error == ERROR_INVALID_HANDLE)
-            return -1;
-        if (error != ERROR_BROKEN_PIPE)
-            return 0;
-        waiting = DWORD(max); // the writer is gone: take what is left, then end
-    }
-    if (waiting == 0)
-        return 0;
-    DWORD got = 0;
-    bool ok = ReadFile(input, buffer, waiting < DWORD(max) ? waiting : DWORD(max), &got, nullptr);
-    return read_result(ok, got);
-}
-
 } // namespace
 
 int input_read_waiting(char* buffer, int max)
 {
-    if (kind == UNDECIDED)
-        decide_kind();
-    return kind == PIPE ? read_pipe(buffer, max) : take_from_reader(buffer, max);
+    if (!started)
+        start_reader();
+    return take_from_reader(buffer, max);
 }
