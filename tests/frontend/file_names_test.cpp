@@ -18,6 +18,7 @@ namespace {
 
 class MissingFiles : public ::testing::TestWithParam<Launch> {};
 class NonAsciiNames : public ::testing::TestWithParam<Launch> {};
+class CommandLineWords : public ::testing::TestWithParam<Launch> {};
 
 RunResult run(const Launch& launch, const std::vector<std::string>& switches, const std::string& input)
 {
@@ -99,30 +100,42 @@ TEST_P(MissingFiles, ToolsFailAndTheEngineGoesOn)
     }
 }
 
-// A folder named "Bücher" holds every kind of file the engine opens by a
-// user's name. Its name comes in UTF-8 over the pipe (as most interfaces
-// write) and on the command line; the Windows program also takes it in the
+// A folder named in four scripts, with spaces, holds every kind of file the
+// engine opens by a user's name. Its name comes in UTF-8 over the pipe (as
+// most interfaces write) and on the command line (where Windows gives the
+// program the system's own UTF-16 words, of which the code page would lose
+// all but the Latin letters); the Windows program also takes a name in the
 // system's code page (Wine's is 1252 here, as on western Windows).
-TEST_P(NonAsciiNames, FilesInAFolderWithAnUmlautOpen)
+TEST_P(NonAsciiNames, FilesInAFolderOfManyScriptsOpen)
 {
     if (!GetParam().unavailable.empty())
         GTEST_SKIP() << GetParam().unavailable;
     const fs::path base = fs::path(::testing::TempDir()) / (test_dir() + "_files");
-    const fs::path folder = base / fs::path(u8"Bücher");
+    const char* name = "B\xC3\xBC" "cher Jos\xC3\xA9 \xD1\x88\xD0\xB0\xD1\x85\xD0\xBC\xD0\xB0\xD1\x82\xD1\x8B \xE6\xA3\x8B";
+    const fs::path folder = base / fs::path(reinterpret_cast<const char8_t*>(name));
     fs::remove_all(base);
     fs::create_directories(folder);
+    // Also "Bücher", for the code page, and for the console, which takes no
+    // name with spaces.
+    const fs::path latin = base / fs::path(u8"B\u00fccher");
+    fs::create_directories(latin);
+    copy_writable(testdata_path("book.bin"), latin / "buch.bin");
     copy_writable(testdata_path("book.bin"), folder / "buch.bin");
     write_small_network(folder / "netz.nn");
     for (const char* table : {"KRvK.rtbw", "KRvK.rtbz"})
         copy_writable(testdata_path("syzygy/") + table, folder / table);
     std::ofstream(folder / "ormick.cfg") << "MultiPV = 3\n";
-    std::ofstream(folder / "partie.pgn") << "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n";
+    for (const fs::path& f : {folder, latin})
+        std::ofstream(f / "partie.pgn") << "[Event \"x\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n";
     std::ofstream(folder / "aufgaben.epd") << "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - bm Rd8#; id \"mate\";\n";
 
-    const std::string utf8 = base.string() + "/B\xC3\xBC" "cher";
+    const std::string utf8 = base.string() + "/" + name;
     const std::string code_page = base.string() + "/B\xFC" "cher";
+    const std::string latin_utf8 = base.string() + "/B\xC3\xBC" "cher";
     const std::string book_game = "setoption name OwnBook value true\nsetoption name OwnBook_File value ";
     const std::string book_go = "/buch.bin\nposition startpos\ngo wtime 60000 btime 60000\n";
+    const std::string go = "position startpos\ngo wtime 60000 btime 60000\n";
+    const std::string table_go = "position fen k7/8/8/8/7K/8/8/5R2 w - -\ngo depth 3\n";
     struct Case {
         std::vector<std::string> switches;
         std::string input;
@@ -132,11 +145,12 @@ TEST_P(NonAsciiNames, FilesInAFolderWithAnUmlautOpen)
     std::vector<Case> cases = {
         {{}, book_game + utf8 + book_go, "info string book move is ", ""},
         {{}, "setoption name NN_File value " + utf8 + "/netz.nn\n", "info string loaded " + utf8 + "/netz.nn", ""},
-        {{}, "setoption name SyzygyPath value " + utf8 + "\nposition fen k7/8/8/8/7K/8/8/5R2 w - -\ngo depth 3\n",
-         "info string found 1 tablebases", ""},
+        {{}, "setoption name SyzygyPath value " + utf8 + "\n" + table_go, "info string found 1 tablebases", ""},
         {{}, "setoption name ConfigFilePath value " + utf8 + "/ormick.cfg\n", "info string MultiPV set to 3", ""},
         {{"-cfg", utf8 + "/ormick.cfg", "-mkconfig"}, "", "info string MultiPV set to 3", ""},
-        {{"-c"}, "load " + utf8 + "/partie.pgn\nquit\n",
+        {{"-book", utf8 + "/buch.bin"}, "setoption name OwnBook value true\n" + go, "info string book move is ", ""},
+        {{"-tbpath", utf8}, table_go, "info string found 1 tablebases", ""},
+        {{"-c"}, "load " + latin_utf8 + "/partie.pgn\nquit\n",
          "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq -", ""},
         {{"-mkbook", utf8 + "/partie.pgn"}, "", "done", ""},
         {{"-scan_pgn3", utf8 + "/partie.pgn", "-o", utf8 + "/stellungen.epd"}, "", "games= 1", "stellungen.epd"},
@@ -163,5 +177,29 @@ TEST_P(NonAsciiNames, FilesInAFolderWithAnUmlautOpen)
     fs::remove_all(base);
 }
 
+// A name on the command line reaches the engine whole, whatever its letters
+// and whatever the quoting it needed: a file that cannot be opened is
+// reported by the name the engine took.
+TEST_P(CommandLineWords, NamesArriveWhole)
+{
+    if (!GetParam().unavailable.empty())
+        GTEST_SKIP() << GetParam().unavailable;
+    const std::vector<std::string> names = {
+        "nosuch file.cfg",
+        "tab\there.cfg",
+        "back\\slash\\",
+        "two\\\\\"quoted\" words\\\\.cfg",
+        "\xD1\x88\xD0\xB0\xD1\x85\xD0\xBC\xD0\xB0\xD1\x82\xD1\x8B.cfg",
+        "\xE6\xA3\x8B \xE8\xAD\x9C.cfg",
+        "Jos\xC3\xA9 \xF0\x9F\x90\xB4.cfg",
+    };
+    for (const std::string& name : names) {
+        RunResult r = run(GetParam(), {"-cfg", name}, "");
+        EXPECT_EQ(lines_with(r.lines, "info string can't open " + name + ": ").size(), 1u) << name;
+        EXPECT_EQ(r.exit_code, 1) << name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Launches, MissingFiles, ::testing::ValuesIn(all_launches()), launch_name);
 INSTANTIATE_TEST_SUITE_P(Launches, NonAsciiNames, ::testing::ValuesIn(all_launches()), launch_name);
+INSTANTIATE_TEST_SUITE_P(Launches, CommandLineWords, ::testing::ValuesIn(all_launches()), launch_name);
