@@ -1,46 +1,85 @@
-// Files on Windows. Names come as UTF-8 (what most interfaces write to their
-// pipes) or in the system's code page (the command line, older interfaces):
-// a name that is valid UTF-8 is tried as such first. The C library's plain
-// fseek and ftell stop at 2 GiB here, so offsets go through the 64-bit calls.
+// Files on Windows. Every name goes through the wide-character calls, in
+// each form a user may mean it (wide_name.h), so that any letter and any
+// length the system allows opens. The C library's plain fseek and ftell stop
+// at 2 GiB here, so offsets go through the 64-bit calls.
+#include <cerrno>
 #include <cstdio>
+#include <cwchar>
 #include <windows.h>
 
 #include "platform/files.h"
 #include "platform/windows/wide_name.h"
 
-bool utf8_wide_name(const char* name, wchar_t* wide, int capacity)
+static bool is_separator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+bool long_name_form(wchar_t* wide, int capacity)
+{
+    size_t len = std::wcslen(wide);
+    bool drive = ((wide[0] >= L'A' && wide[0] <= L'Z') || (wide[0] >= L'a' && wide[0] <= L'z'))
+        && wide[1] == L':' && is_separator(wide[2]);
+    // "\\?\" and "\\.\" names are the system's own forms already.
+    bool unc = is_separator(wide[0]) && is_separator(wide[1]) && wide[2] && wide[2] != L'?'
+        && wide[2] != L'.' && !is_separator(wide[2]);
+    if (len < MAX_PATH || !(drive || unc))
+        return true;
+    const wchar_t* prefix = drive ? L"\\\\?\\" : L"\\\\?\\UNC";
+    int skip = drive ? 0 : 1; // UNC keeps one of the two leading separators
+    size_t prefix_len = std::wcslen(prefix);
+    wchar_t full[WIDE_NAME_CHARS];
+    DWORD n = GetFullPathNameW(wide, WIDE_NAME_CHARS, full, nullptr);
+    if (n == 0 || n >= DWORD(WIDE_NAME_CHARS) || prefix_len + n - skip + 1 > size_t(capacity))
+        return false;
+    std::wmemcpy(wide, prefix, prefix_len);
+    std::wmemcpy(wide + prefix_len, full + skip, n - skip + 1);
+    return true;
+}
+
+bool wide_name(const char* name, int form, wchar_t* wide, int capacity)
 {
     bool ascii = true;
     for (const char* p = name; *p; p++)
         ascii = ascii && (unsigned char)*p < 0x80;
-    if (ascii)
+    if (form == 1 && ascii)
         return false;
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, capacity) > 0;
+    UINT code_page = form == 0 ? CP_UTF8 : CP_ACP;
+    return MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, name, -1, wide, capacity) > 0
+        && long_name_form(wide, capacity);
 }
 
 HANDLE open_existing(const char* name, DWORD access, DWORD share, DWORD flags)
 {
     wchar_t wide[WIDE_NAME_CHARS];
-    if (utf8_wide_name(name, wide, WIDE_NAME_CHARS)) {
+    for (int form = 0; form < NAME_FORMS; form++) {
+        if (!wide_name(name, form, wide, WIDE_NAME_CHARS))
+            continue;
         HANDLE h = CreateFileW(wide, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
         if (h != INVALID_HANDLE_VALUE)
             return h;
     }
-    return CreateFileA(name, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
+    return INVALID_HANDLE_VALUE;
 }
 
 FILE* open_file(const char* name, const char* mode)
 {
     wchar_t wide[WIDE_NAME_CHARS], wide_mode[8];
-    if (utf8_wide_name(name, wide, WIDE_NAME_CHARS)) {
-        int n = 0;
-        for (; mode[n] && n < 7; n++)
-            wide_mode[n] = wchar_t(mode[n]);
-        wide_mode[n] = 0;
+    int n = 0;
+    for (; mode[n] && n < 7; n++)
+        wide_mode[n] = wchar_t(mode[n]);
+    wide_mode[n] = 0;
+    bool tried = false;
+    for (int form = 0; form < NAME_FORMS; form++) {
+        if (!wide_name(name, form, wide, WIDE_NAME_CHARS))
+            continue;
         if (FILE* f = _wfopen(wide, wide_mode))
             return f;
+        tried = true;
     }
-    return std::fopen(name, mode);
+    if (!tried)
+        errno = ENAMETOOLONG; // no form fits (or none is valid text)
+    return nullptr;
 }
 
 int64_t file_length(FILE* file)
@@ -63,10 +102,10 @@ bool regular_file_size(const char* name, uint64_t* size)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     wchar_t wide[WIDE_NAME_CHARS];
-    bool found = utf8_wide_name(name, wide, WIDE_NAME_CHARS)
-        && GetFileAttributesExW(wide, GetFileExInfoStandard, &data);
-    if (!found)
-        found = GetFileAttributesExA(name, GetFileExInfoStandard, &data);
+    bool found = false;
+    for (int form = 0; form < NAME_FORMS && !found; form++)
+        found = wide_name(name, form, wide, WIDE_NAME_CHARS)
+            && GetFileAttributesExW(wide, GetFileExInfoStandard, &data);
     if (!found || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
     *size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
