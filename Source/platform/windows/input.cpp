@@ -22,14 +22,16 @@ HANDLE input;
 bool own_pipe = false;
 
 // What a read gave: the bytes read, 0 for none, -1 at the end of the input.
-// A message longer than the read leaves the rest for the next read. A failed
-// read (a broken pipe, a closed handle) ends the input: it would only fail
-// again.
+// A message longer than the read leaves the rest for the next read. On the
+// system's own pipes only a broken pipe or a closed handle are the end (a
+// pipe that does not wait reads as failed while it is empty); elsewhere a
+// failed read would only fail again, and ends the input too.
 int read_result(bool ok, DWORD got)
 {
-    if (!ok && GetLastError() != ERROR_MORE_DATA)
-        return -1;
-    return got > 0 ? int(got) : own_pipe ? 0 : -1;
+    if (ok || GetLastError() == ERROR_MORE_DATA)
+        return got > 0 ? int(got) : own_pipe ? 0 : -1;
+    DWORD error = GetLastError();
+    return own_pipe && error != ERROR_BROKEN_PIPE && error != ERROR_INVALID_HANDLE ? 0 : -1;
 }
 
 // The reader thread's hand-over: it reads only while there is room, so
@@ -53,8 +55,11 @@ void* reader_main(void*)
         DWORD got = 0;
         bool ok = ReadFile(input, chunk, DWORD(room), &got, nullptr);
         int n = read_result(ok, got);
-        if (n == 0)
+        if (n == 0) {
+            if (!ok)
+                sleep_ms(1); // no spinning on a pipe that fails while empty
             continue;
+        }
         EnterCriticalSection(&reader_lock);
         if (n > 0) {
             std::memcpy(reader_buffer + reader_len, chunk, size_t(n));
