@@ -119,6 +119,8 @@ static void report_result()
     }
     sc.stop = 0;
     sc.state = SEARCH_IDLE;
+    // What arrived during the search follows its report, as the client sent it.
+    run_held_commands();
     if (engine_move || self_play)
         play_engine_move();
 }

@@ -81,8 +81,6 @@ struct SpinOption {
     int min, max;
 };
 
-// Numbers that only take effect where they are next read, so they are
-// accepted during a search too.
 static const SpinOption spin_options[] = {
     {"MoveOverhead", &Settings::MoveOverhead, 0, 5000},
     {"Contempt", &Settings::Contempt, -150, 150},
@@ -104,8 +102,8 @@ static const struct {
     {"UCI_LimitStrength", &Settings::UCI_LimitStrength},
 };
 
-// The options that may change while a search runs; 1 when name was one.
-static int set_search_safe_option(const char* name, const char* value)
+// The options that are plain values; 1 when name was one.
+static int set_plain_option(const char* name, const char* value)
 {
     for (const SpinOption& o : spin_options) {
         if (!std::strcmp(name, o.name)) {
@@ -171,9 +169,7 @@ static void set_shared_data_option(const char* name, const char* value)
 
 void uci_setoption(const char* name, const char* value)
 {
-    if (set_search_safe_option(name, value))
-        return;
-    if (search_control.state == SEARCH_IDLE)
+    if (!set_plain_option(name, value))
         set_shared_data_option(name, value);
 }
 
