@@ -12,6 +12,7 @@
 #include "frontend/settings.h"
 #include "frontend/uci.h"
 #include "platform/control_wait.h"
+#include "platform/std_streams.h"
 #include "search/search_control.h"
 #include "search/iterate.h"
 #include "search/thread_data.h"
@@ -118,6 +119,8 @@ static void report_result()
     }
     sc.stop = 0;
     sc.state = SEARCH_IDLE;
+    // What arrived during the search follows its report, as the client sent it.
+    run_held_commands();
     if (engine_move || self_play)
         play_engine_move();
 }
@@ -149,12 +152,31 @@ static void execute_commands()
 constexpr int IDLE_WAIT_MS = 2;
 constexpr int SEARCH_WAIT_MS = 1;
 
+// The output's reader is looked at every this many passes (a few times a
+// second at least): a search that prints nothing for minutes still notices.
+constexpr unsigned CLIENT_CHECK_PASSES = 16;
+
+// The client is gone when what the engine writes can no longer be read: a
+// write failed, or the pipe's reader closed its end. Its input may still be
+// open (or have ended, which alone lets a search with limits run on).
+static bool client_gone()
+{
+    static unsigned passes = 0;
+    return output_failed() || (++passes % CLIENT_CHECK_PASSES == 0 && std_output_reader_gone());
+}
+
 static void control_loop()
 {
     SearchControl& sc = search_control;
     for (;;) {
         if (engine_state.quit)
             return;
+        // No one would read the search's result: the run ends as "quit" ends it.
+        if (client_gone()) {
+            stop_search_and_wait();
+            engine_state.quit = 1;
+            return;
+        }
         timer_mark(0);
         if (commands_accepted())
             execute_commands();

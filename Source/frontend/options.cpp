@@ -60,10 +60,14 @@ int option_set_bool(const char* name, const char* text)
 }
 
 // File and folder options. A value too long for its field is refused whole:
-// a cut name would open another file, or none.
+// a cut name would open another file, or none. "<empty>", which interfaces
+// send for an empty string (as the option listing shows one), names no file,
+// as the empty value does.
 static bool set_path_option(const char* name, PathText& field, const char* value)
 {
     char line[FILE_NAME_CHARS + 64];
+    if (!std::strcmp(value, "<empty>"))
+        value = "";
     if (std::strlen(value) > FILE_NAME_CHARS) {
         format_text(line, sizeof line, "info string %s refused: longer than %d characters", name, FILE_NAME_CHARS);
         print_line(line);
@@ -81,8 +85,6 @@ struct SpinOption {
     int min, max;
 };
 
-// Numbers that only take effect where they are next read, so they are
-// accepted during a search too.
 static const SpinOption spin_options[] = {
     {"MoveOverhead", &Settings::MoveOverhead, 0, 5000},
     {"Contempt", &Settings::Contempt, -150, 150},
@@ -104,8 +106,8 @@ static const struct {
     {"UCI_LimitStrength", &Settings::UCI_LimitStrength},
 };
 
-// The options that may change while a search runs; 1 when name was one.
-static int set_search_safe_option(const char* name, const char* value)
+// The options that are plain values; 1 when name was one.
+static int set_plain_option(const char* name, const char* value)
 {
     for (const SpinOption& o : spin_options) {
         if (!std::strcmp(name, o.name)) {
@@ -158,10 +160,13 @@ static void set_shared_data_option(const char* name, const char* value)
         hash_clear();
         print_line("info string Hash table cleared");
     } else if (!std::strcmp(name, "ConfigFilePath")) {
-        if (set_path_option(name, settings.ConfigFilePath, value))
+        // No file, nothing to load: interfaces send the empty default at start-up.
+        if (set_path_option(name, settings.ConfigFilePath, value) && settings.ConfigFilePath[0])
             load_config_file();
     } else if (!std::strcmp(name, "NN_File")) {
-        if (set_path_option(name, settings.NN_File, value))
+        // Without a network file the engine evaluates with its built-in network.
+        bool no_file = !value[0] || !std::strcmp(value, "<empty>");
+        if (set_path_option(name, settings.NN_File, no_file ? "embedded" : value))
             nn_setup();
     } else if (!std::strcmp(name, "SyzygyPath")) {
         if (set_path_option(name, settings.SyzygyPath, value))
@@ -171,9 +176,7 @@ static void set_shared_data_option(const char* name, const char* value)
 
 void uci_setoption(const char* name, const char* value)
 {
-    if (set_search_safe_option(name, value))
-        return;
-    if (search_control.state == SEARCH_IDLE)
+    if (!set_plain_option(name, value))
         set_shared_data_option(name, value);
 }
 

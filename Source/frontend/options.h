@@ -2,9 +2,9 @@
 // configuration file.
 #pragma once
 
-// Applies one option by its exact name to the active settings and the engine.
-// Unknown names, and options that replace shared data while a search runs,
-// are dropped silently.
+// Applies one option by its exact name to the active settings and the engine;
+// only while no search runs (the commands that set options wait for a
+// search's end). Unknown names are dropped silently.
 void uci_setoption(const char* name, const char* value);
 // Number conversion, clamping and the "info string %s set to %d" line.
 int option_set_int(const char* name, const char* text, int min, int max);

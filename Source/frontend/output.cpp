@@ -1,5 +1,6 @@
 #include "frontend/output.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -11,14 +12,24 @@ FILE* log_file = nullptr;
 
 static const char log_file_name[] = "ormick.log";
 
+// Any thread prints; the control loop reads it.
+static std::atomic<bool> write_failed{false};
+
 void print_line(const char* text)
 {
     spin_lock_acquire(output_lock);
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    bool ok = std::fputs(text, stdout) >= 0;
+    ok = std::fputc('\n', stdout) != EOF && ok;
+    ok = std::fflush(stdout) == 0 && ok;
+    if (!ok)
+        write_failed.store(true, std::memory_order_relaxed);
     log_line(text);
     spin_lock_release(output_lock);
+}
+
+bool output_failed()
+{
+    return write_failed.load(std::memory_order_relaxed);
 }
 
 void log_line(const char* text)

@@ -9,6 +9,9 @@ extern FILE* log_file;
 
 // Prints text and a newline to standard output, flushes, copies it to the log.
 void print_line(const char* text);
+// Whether a line could not be written to standard output: the client that
+// reads it is gone (or the output cannot take more).
+bool output_failed();
 // Writes text and a newline to the log only, when logging is on.
 void log_line(const char* text);
 // printf into a bounded buffer; always terminated, cut when too long.

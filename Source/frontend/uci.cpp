@@ -6,6 +6,7 @@
 #include "board/makemove.h"
 #include "board/movetext.h"
 #include "frontend/console.h"
+#include "frontend/held_commands.h"
 #include "frontend/input_queue.h"
 #include "frontend/options.h"
 #include "frontend/output.h"
@@ -104,10 +105,17 @@ static void uci_reply()
     print_line("uciok");
 }
 
+// Stops a search without its report; what arrived during it runs then.
+static void end_search()
+{
+    stop_search_and_wait();
+    run_held_commands();
+}
+
 static void uci_newgame()
 {
     SearchControl& sc = search_control;
-    stop_search_and_wait();
+    end_search();
     sc.level_moves = 0;
     sc.level_time = 60;
     sc.increment = 0;
@@ -272,17 +280,29 @@ static void uci_stop()
 
 static void uci_quit()
 {
-    stop_search_and_wait();
+    end_search();
     engine_state.quit = 1;
 }
 
-void uci_command(char* command)
+// A search reads the game position and the options as plain values: a
+// command that changes them waits for the search's end.
+static bool changes_search_input(const char* word)
 {
-    if (!*command)
+    return !std::strcmp(word, "position") || !std::strcmp(word, "setoption");
+}
+
+static void hold_until_search_end(const char* command)
+{
+    if (hold_command(command))
         return;
-    char line[COMMAND_SIZE + 8];
-    format_text(line, sizeof line, "CMD: %s", command);
-    log_line(line);
+    char line[160];
+    format_text(line, sizeof line, "info string no room to keep this command until the search ends, ignored: %.80s",
+                command);
+    print_line(line);
+}
+
+static void execute_command(char* command)
+{
     while (is_blank(*command))
         command++;
     char word[128];
@@ -290,7 +310,9 @@ void uci_command(char* command)
     char* args = command + std::strlen(word);
     if (*args)
         args++;
-    if (!std::strcmp(word, "uci"))
+    if (search_control.state != SEARCH_IDLE && changes_search_input(word))
+        hold_until_search_end(command);
+    else if (!std::strcmp(word, "uci"))
         uci_reply();
     else if (!std::strcmp(word, "isready"))
         print_line("readyok");
@@ -302,15 +324,32 @@ void uci_command(char* command)
         uci_newgame();
     else if (!std::strcmp(word, "position"))
         uci_position(args);
-    else if (!std::strcmp(word, "go"))
+    else if (!std::strcmp(word, "go")) {
+        end_search();
         uci_go(args);
-    else if (!std::strcmp(word, "ponderhit"))
+    } else if (!std::strcmp(word, "ponderhit"))
         uci_ponderhit();
     else if (!std::strcmp(word, "stop"))
         uci_stop();
     else if (!std::strcmp(word, "quit"))
         uci_quit();
     // "debug" is accepted and changes nothing, like any unknown command.
+}
+
+void uci_command(char* command)
+{
+    if (!*command)
+        return;
+    char line[COMMAND_SIZE + 8];
+    format_text(line, sizeof line, "CMD: %s", command);
+    log_line(line);
+    execute_command(command);
+}
+
+void run_held_commands()
+{
+    while (char* command = take_held_command())
+        execute_command(command);
 }
 
 bool quit_at_input_end = false;

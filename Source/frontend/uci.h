@@ -24,8 +24,11 @@ extern bool quit_at_input_end;
 extern bool input_at_end;
 // Keeps the depth and node limits of the start-up switches as the base of every "go".
 void uci_keep_switch_limits();
-// Executes one UCI command line.
+// Executes one UCI command line. During a search (running, pondering, or
+// ended with its report held) "position" and "setoption" are kept for its end.
 void uci_command(char* command);
+// Runs the commands kept during the search that has just ended, in their order.
+void run_held_commands();
 // The next blank-separated word of text (at most 127 characters) in a static
 // buffer that the next call overwrites.
 const char* next_word(const char* text);

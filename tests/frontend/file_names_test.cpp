@@ -19,6 +19,7 @@ namespace {
 class MissingFiles : public ::testing::TestWithParam<Launch> {};
 class NonAsciiNames : public ::testing::TestWithParam<Launch> {};
 class CommandLineWords : public ::testing::TestWithParam<Launch> {};
+class EmptyFileNames : public ::testing::TestWithParam<Launch> {};
 
 RunResult run(const Launch& launch, const std::vector<std::string>& switches, const std::string& input)
 {
@@ -200,6 +201,47 @@ TEST_P(CommandLineWords, NamesArriveWhole)
     }
 }
 
+// An interface that sends every option with its default at start-up sends
+// the empty file names, as the empty value or as "<empty>" (the listing's
+// word for it): they name no file, so nothing is opened or reported missing,
+// and the engine plays on with its built-in network and without books or
+// tables. A file of that name would not be read.
+TEST_P(EmptyFileNames, NameNoFile)
+{
+    if (!GetParam().unavailable.empty())
+        GTEST_SKIP() << GetParam().unavailable;
+    struct Option {
+        const char* name;
+        const char* means; // the value it is then set to
+    } options[] = {
+        {"ConfigFilePath", ""}, {"NN_File", "embedded"}, {"OwnBook_File", ""}, {"OwnBook2_File", ""},
+        {"SyzygyPath", ""},
+    };
+    for (const char* value : {"", "<empty>"}) {
+        std::string input = "setoption name OwnBook value true\nsetoption name OwnBook2_Depth value 10\n";
+        for (const Option& o : options)
+            input += std::string("setoption name ") + o.name + " value " + value + "\n";
+        input += "position startpos\ngo depth 2\n";
+        EngineProcess e(launch_args(GetParam(), {}), test_dir(), GetParam().program);
+        if (!runs_windows_program(GetParam())) // "<" and ">" are not allowed in Windows names
+            std::ofstream(e.directory() + "/<empty>") << "MultiPV = 3\n";
+        e.write(input);
+        e.close_input();
+        std::vector<std::string> lines = e.read_to_end();
+        for (const Option& o : options) {
+            std::string set = std::string("info string ") + o.name + " set to '" + o.means + "'";
+            EXPECT_EQ(lines_with(lines, set).size(), 1u) << set << ", sent as '" << value << "'";
+        }
+        EXPECT_FALSE(has_prefix(lines, "info string can't")) << value;
+        EXPECT_FALSE(has_prefix(lines, "info string loading parameters")) << value;
+        EXPECT_FALSE(has_prefix(lines, "info string MultiPV")) << value;
+        EXPECT_TRUE(has_prefix(lines, "info depth 2 ")) << value << ": searched, no book move";
+        EXPECT_EQ(lines_with(lines, "bestmove ").size(), 1u) << value;
+        EXPECT_EQ(e.wait_exit(), 0) << value;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Launches, MissingFiles, ::testing::ValuesIn(all_launches()), launch_name);
 INSTANTIATE_TEST_SUITE_P(Launches, NonAsciiNames, ::testing::ValuesIn(all_launches()), launch_name);
 INSTANTIATE_TEST_SUITE_P(Launches, CommandLineWords, ::testing::ValuesIn(all_launches()), launch_name);
+INSTANTIATE_TEST_SUITE_P(Launches, EmptyFileNames, ::testing::ValuesIn(all_launches()), launch_name);

@@ -110,12 +110,15 @@ TEST_F(EngineGame, SharedDataOptionsWaitForTheSearchToEnd)
     e.send("setoption name Contempt value 20");
     e.send("isready");
     std::vector<std::string> lines = e.read_until("readyok");
-    EXPECT_TRUE(lines_with(lines, "info string Hash").empty());
-    EXPECT_EQ(lines_with(lines, "info string Contempt set to 20").size(), 1u);
+    EXPECT_TRUE(lines_with(lines, "info string").empty());
     e.send("stop");
     e.read_until("bestmove");
-    e.send("setoption name Hash value 2");
-    EXPECT_EQ(e.read_until("info string allocated").back(), "info string allocated 2 Mbytes for hash table");
+    // They are carried out after the search's report, in their order.
+    e.send("isready");
+    lines = e.read_until("readyok");
+    EXPECT_EQ(lines_with(lines, "info string"),
+              (std::vector<std::string>{"info string Hash set to 2", "info string allocated 2 Mbytes for hash table",
+                                        "info string Hash table cleared", "info string Contempt set to 20"}));
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 }

@@ -7,6 +7,7 @@
 
 #include "frontend/options.h"
 #include "frontend/settings.h"
+#include "frontend/uci.h"
 #include "search/search_control.h"
 #include "search/tt.h"
 
@@ -154,26 +155,48 @@ TEST_F(OptionHandler, EqualHashSizeKeepsTheTable)
     EXPECT_EQ(hash_table[5].word[0], 0u);
 }
 
-TEST_F(OptionHandler, SharedDataIsNotReplacedDuringASearch)
+// A "setoption" during a search changes nothing the search reads, and says
+// nothing; it is carried out, with its reply, once the search has ended.
+TEST_F(OptionHandler, SetoptionDuringASearchWaitsForItsEnd)
 {
     search_control.state = SEARCH_RUNNING;
     hash_table[5].word[0] = 0x1234;
-    std::string nn_before = settings.NN_File;
-    EXPECT_EQ(set("Clear_Hash", ""), "");
-    EXPECT_EQ(set("Hash", "8"), "");
-    EXPECT_EQ(set("Threads", "8"), "");
-    EXPECT_EQ(set("NN_File", "new"), "");
-    EXPECT_EQ(set("SyzygyPath", "/nowhere"), "");
-    EXPECT_EQ(set("ConfigFilePath", "/nowhere.cfg"), "");
+    char commands[][64] = {
+        "setoption name Clear_Hash",        "setoption name Hash value 2",
+        "setoption name Threads value 8",   "setoption name MultiPV value 3",
+        "setoption name Contempt value 20", "setoption name SyzygyPath value /nowhere",
+    };
+    testing::internal::CaptureStdout();
+    for (char* c : commands)
+        uci_command(c);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(hash_table[5].word[0], 0x1234u);
-    EXPECT_EQ(settings.Hash, 64);
+    EXPECT_EQ(search_control.hash_mb, 1);
     EXPECT_EQ(settings.Threads, 1);
-    EXPECT_EQ(settings.NN_File, nn_before);
+    EXPECT_EQ(settings.MultiPV, 1);
+    EXPECT_EQ(settings.Contempt, 0);
     EXPECT_STREQ(settings.SyzygyPath, "");
-    EXPECT_STREQ(settings.ConfigFilePath, "");
-    // Values read afresh at their next use are taken.
-    EXPECT_EQ(set("MultiPV", "3"), "info string MultiPV set to 3\n");
-    EXPECT_EQ(set("OwnBook_File", "x.bin"), "info string OwnBook_File set to 'x.bin'\n");
+
+    search_control.state = SEARCH_IDLE;
+    testing::internal::CaptureStdout();
+    run_held_commands();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(hash_table[5].word[0], 0u);
+    EXPECT_EQ(search_control.hash_mb, 2);
+    EXPECT_EQ(settings.Threads, 8);
+    EXPECT_EQ(settings.MultiPV, 3);
+    EXPECT_EQ(settings.Contempt, 20);
+    EXPECT_STREQ(settings.SyzygyPath, "/nowhere");
+    size_t cleared = out.find("info string Hash table cleared\n");
+    size_t threads = out.find("info string Threads set to 8\n");
+    size_t contempt = out.find("info string Contempt set to 20\n");
+    EXPECT_LT(cleared, threads) << out;
+    EXPECT_LT(threads, contempt) << out;
+    EXPECT_NE(contempt, std::string::npos) << out;
+    // Nothing is left to run twice.
+    testing::internal::CaptureStdout();
+    run_held_commands();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST_F(OptionHandler, ConfigurationFileLines)

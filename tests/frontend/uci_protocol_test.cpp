@@ -208,16 +208,19 @@ TEST(UciProtocol, HeldReportsWaitForStopOrPonderhit)
     e.send("isready");
     std::vector<std::string> lines = e.read_until("readyok");
     EXPECT_TRUE(lines_with(lines, "bestmove").empty());
-    // Options that replace shared data wait for the end of the search.
+    // Options wait for the end of the search, its report included.
     e.send("setoption name Threads value 4");
     e.send("setoption name MultiPV value 3");
     e.send("isready");
     lines = e.read_until("readyok");
-    EXPECT_TRUE(lines_with(lines, "info string Threads").empty());
-    EXPECT_EQ(lines_with(lines, "info string MultiPV set to 3").size(), 1u);
+    EXPECT_TRUE(lines_with(lines, "info string").empty());
     e.send("stop");
     lines = e.read_until("bestmove");
     EXPECT_EQ(lines.back(), "bestmove 0000");
+    e.send("isready");
+    lines = e.read_until("readyok");
+    EXPECT_EQ(lines_with(lines, "info string"),
+              (std::vector<std::string>{"info string Threads set to 4", "info string MultiPV set to 3"}));
 
     e.send("go ponder");
     e.send("isready");

@@ -33,6 +33,11 @@ public:
     void write(const std::string& text);
     void send(const std::string& line) { write(line + "\n"); }
     void close_input();
+    // Closes the reading end of the program's output, as a client that dies
+    // does; nothing more is read.
+    void close_output();
+    // Whether the program ends within ms milliseconds (a bound on a hang).
+    bool ends_within(int ms);
     // The next output line without its line end; false when the program ended
     // its output or nothing came for a long while (a hang).
     bool read_line(std::string* line);

@@ -109,6 +109,28 @@ void EngineProcess::close_input()
     in_ = -1;
 }
 
+void EngineProcess::close_output()
+{
+    if (out_ >= 0)
+        close(int(out_));
+    out_ = -1;
+    ended_ = true;
+}
+
+bool EngineProcess::ends_within(int ms)
+{
+    constexpr int SLICE_MS = 10;
+    for (int waited = 0; !exited_ && process_ > 0; waited += SLICE_MS) {
+        if (waitpid(pid_t(process_), &status_, WNOHANG) == pid_t(process_))
+            exited_ = true;
+        else if (waited >= ms)
+            return false;
+        else
+            usleep(SLICE_MS * 1000);
+    }
+    return exited_;
+}
+
 int EngineProcess::read_chunk(char* chunk, int size, int ms)
 {
     constexpr int SLICE_MS = 100; // how often the program's end is looked at

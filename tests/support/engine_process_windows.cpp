@@ -138,6 +138,22 @@ void EngineProcess::close_input()
     in_ = -1;
 }
 
+void EngineProcess::close_output()
+{
+    if (out_ != -1)
+        CloseHandle(HANDLE(out_));
+    out_ = -1;
+    ended_ = true;
+}
+
+bool EngineProcess::ends_within(int ms)
+{
+    if (process_ == -1)
+        return false;
+    exited_ = exited_ || WaitForSingleObject(HANDLE(process_), DWORD(ms)) == WAIT_OBJECT_0;
+    return exited_;
+}
+
 int EngineProcess::read_chunk(char* chunk, int size, int ms)
 {
     // Pipes here have no wait with a time-out: look every millisecond.

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
 
 #include "platform/memory.h"
 #include "platform/std_streams.h"
@@ -20,4 +21,14 @@ void std_streams_setup()
 {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+// A pipe's write end reports an error once its last reader has closed; a
+// socket reports a hang-up.
+bool std_output_reader_gone()
+{
+    pollfd pfd{1, 0, 0};
+    if (poll(&pfd, 1, 0) <= 0)
+        return false;
+    return (pfd.revents & (POLLERR | POLLHUP)) != 0;
 }
