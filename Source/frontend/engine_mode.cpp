@@ -66,7 +66,7 @@ static void print_console_result(const char* best)
     char line[256];
     estimate_hashfull();
     format_text(line, sizeof line, "move= %s, time= %0.3f, score= %d, nodes= %0.0f, nps= %0.0fK ebf= %0.2f", best,
-                double(sc.elapsed), sc.score, double(t[0]), float(t[0]) / (sc.elapsed + 0.001f) * 0.001, branching_factor());
+                double(sc.elapsed), int(sc.score), double(t[0]), float(t[0]) / (sc.elapsed + 0.001f) * 0.001, branching_factor());
     print_line(line);
     format_text(line, sizeof line,
                 "Hash fill= %.1f%%, Hash hits: main= %0.1f%%, pawn= %0.1f%%, eval= %0.1f%%, TB=%0.0fK",

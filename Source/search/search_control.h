@@ -16,7 +16,8 @@ enum SearchState : uint8_t {
 // A field that the control thread and the search threads use at the same
 // time. Every access is atomic: loads acquire, stores release, so whatever a
 // thread wrote before a store is visible to the thread whose load sees it.
-// The record stays plain data; it is copied only while no search runs.
+// The record stays plain data; it is copied only while no search runs, so
+// one field set from another goes through T (a = T(b)), not a plain copy.
 template <typename T>
 struct SharedValue {
     T value;
@@ -34,6 +35,24 @@ struct SharedValue {
     {
         return std::atomic_ref<T>(value).compare_exchange_strong(expected, desired, std::memory_order_acq_rel);
     }
+};
+
+// A statistics counter that only its own thread changes while others read
+// it: relaxed loads and stores, no locked read-modify-write, so that counting
+// costs what a plain add costs.
+struct Counter {
+    uint64_t value;
+
+    operator uint64_t() const
+    {
+        return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(value)).load(std::memory_order_relaxed);
+    }
+    Counter& operator=(uint64_t v)
+    {
+        std::atomic_ref<uint64_t>(value).store(v, std::memory_order_relaxed);
+        return *this;
+    }
+    void operator++(int) { *this = uint64_t(*this) + 1; }
 };
 
 struct SearchControl {
@@ -61,18 +80,19 @@ struct SearchControl {
     float nps_limit;
     uint16_t nps_throttle;
     SharedValue<int8_t> depth; // the master's iteration depth
-    int8_t result_depth;
+    // The root result as the master publishes it; the time check reads it meanwhile.
+    SharedValue<int8_t> result_depth;
     uint8_t seldepth;
-    int16_t score;
+    SharedValue<int16_t> score;
     uint16_t pv[70];
-    int8_t best_change_depth;
-    uint8_t single_reply;
+    SharedValue<int8_t> best_change_depth;
+    SharedValue<uint8_t> single_reply;
     uint8_t completed_depth;
-    int16_t score_by_depth[70];
+    SharedValue<int16_t> score_by_depth[70];
     uint64_t nodes_by_depth[70];
     uint64_t totals[8];       // nodes, evals, eval-cache hits, tt probes, tt hits, pawn probes, pawn hits, tb hits
     float hash_fill;
-    int32_t root_wdl;
+    SharedValue<int32_t> root_wdl; // the helpers read it while the master probes
     int16_t root_tb_score[2];
     uint16_t tb_move;
 };

@@ -91,22 +91,22 @@ struct ThreadData {
     uint16_t last_move;
     uint8_t thread_index; // 0 master, 1-159 helpers, 255 the game block
     uint8_t iteration_depth;
-    uint8_t root_fail;
+    SharedValue<uint8_t> root_fail; // read by the time check
     SharedValue<int8_t> result_depth; // with root_score, read by the master during the search
     uint8_t seldepth;
     uint32_t seed;
     SharedValue<int16_t> root_score;
     int16_t root_eval;
     uint64_t node_limit;
-    // Statistics counters, consecutive.
-    uint64_t nodes;
-    uint64_t tb_hits;
-    uint64_t evals;
-    uint64_t eval_cache_hits;
-    uint64_t tt_probes;
-    uint64_t tt_hits;
-    uint64_t pawn_probes;
-    uint64_t pawn_hits;
+    // Statistics counters, consecutive; summed by the thread that prints.
+    Counter nodes;
+    Counter tb_hits;
+    Counter evals;
+    Counter eval_cache_hits;
+    Counter tt_probes;
+    Counter tt_hits;
+    Counter pawn_probes;
+    Counter pawn_hits;
 };
 
 // The evaluation-cache slot of a position: by key, one per side to move.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 #include "eval/nn_eval.h"
@@ -83,8 +84,9 @@ static int prepare_block(int i, const Position* pos, const HistoryEntry* history
         m = MOVE_NONE;
     td->ply = 1;
     td->root_score = 0;
-    td->nodes = td->tb_hits = td->evals = td->eval_cache_hits = 0;
-    td->tt_probes = td->tt_hits = td->pawn_probes = td->pawn_hits = 0;
+    for (Counter* c : {&td->nodes, &td->tb_hits, &td->evals, &td->eval_cache_hits, &td->tt_probes, &td->tt_hits,
+                       &td->pawn_probes, &td->pawn_hits})
+        *c = 0;
     // Other helpers read the iteration depth while this one starts.
     std::atomic_ref<uint8_t>(td->iteration_depth).store(0, std::memory_order_relaxed);
     td->root_fail = 0;

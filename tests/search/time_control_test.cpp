@@ -92,7 +92,7 @@ SearchControl running(float elapsed)
     sc.target_time = 1.0f;
     sc.elapsed = elapsed;
     sc.score = 30;
-    for (int16_t& s : sc.score_by_depth)
+    for (auto& s : sc.score_by_depth)
         s = 30;
     return sc;
 }
@@ -234,7 +234,7 @@ TEST_F(TimeTest, CheckTimeReadsTheThreadBlocks)
     search_control.score = 0;
     search_control.clock[WHITE] = 10;
     search_control.threads = 2;
-    for (int16_t& s : search_control.score_by_depth)
+    for (auto& s : search_control.score_by_depth)
         s = 0;
     search_control.best_change_depth = 4;
     search_start_time = monotonic_seconds() - 1.5;
@@ -450,8 +450,8 @@ TEST_F(TimeTest, CounterTotals)
     search_control.threads = 3;
     ThreadData* a = new_block(0);
     ThreadData* c = new_block(2); // block 1 missing
-    uint64_t* counters_a = &a->nodes;
-    uint64_t* counters_c = &c->nodes;
+    Counter* counters_a = &a->nodes;
+    Counter* counters_c = &c->nodes;
     // In the block: nodes, tb hits, evals, cache hits, tt probes, tt hits, pawn probes, pawn hits.
     for (int k = 0; k < 8; k++) {
         counters_a[k] = 10 * (k + 1);
