@@ -19,7 +19,11 @@ double search_start_time;
 constexpr int ELO_REACH_MIN = 1474;
 constexpr int ELO_REACH_MAX = 3545;
 constexpr int NPS_BISECTION_STEPS = 100;
-constexpr int CLOCK_MOVES = 40;
+// Clock mode: the first move plans for CLOCK_MOVES_START more, every two
+// plies one fewer, down to CLOCK_MOVES_LATE after the opening's plies.
+constexpr int CLOCK_MOVES_START = 32;
+constexpr int CLOCK_MOVES_LATE = 23;
+constexpr int CLOCK_OPENING_PLIES = 19;
 
 void timer_mark(int start)
 {
@@ -82,11 +86,8 @@ static void apply_strength_limit()
 
 int moves_to_go_for_level(int level_moves, int uci_moves_to_go, int uci_mode, int history_count)
 {
-    // A game on the clock alone can last far longer than 40 moves: every
-    // move plans for CLOCK_MOVES more, so that a long game still has time for
-    // the cost each move has whatever it is given.
     if (level_moves == 0)
-        return CLOCK_MOVES;
+        return history_count <= CLOCK_OPENING_PLIES ? CLOCK_MOVES_START - history_count / 2 : CLOCK_MOVES_LATE;
     if (uci_mode)
         return std::max(uci_moves_to_go, 1);
     return level_moves - (history_count / 2) % level_moves;

@@ -1,0 +1,95 @@
+// "go" through the real program, by every way it can be started here: a go
+// that names no limit, the answer of a search that ends before it has a
+// result, boards no game can go on from, and the time a move on the clock gets.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/fen.h"
+#include "board/makemove.h"
+#include "board/movetext.h"
+#include "engine_process.h"
+#include "knight_shuffle.h"
+#include "launch.h"
+#include "search/search_test_util.h"
+
+namespace {
+
+// Long enough for any search these tests start to end by itself; it only
+// tells an answer from a search that goes on and on.
+constexpr int ANSWER_MS = 10000;
+
+class GoTest : public ::testing::TestWithParam<Launch> {
+protected:
+    static void SetUpTestSuite() { search_test_init(); }
+    void SetUp() override
+    {
+        if (!GetParam().unavailable.empty())
+            GTEST_SKIP() << GetParam().unavailable;
+    }
+    EngineProcess* start(const std::vector<std::string>& switches)
+    {
+        engine_ = std::make_unique<EngineProcess>(launch_args(GetParam(), switches), test_dir(), GetParam().program);
+        return engine_.get();
+    }
+    // Whether the next answer came in time.
+    bool answered() { return engine_->wait_for("bestmove", ANSWER_MS); }
+    // The "go" command of each target time in the engine's log, in order.
+    std::vector<std::pair<std::string, std::string>> logged_targets()
+    {
+        std::ifstream log(engine_->directory() + "/ormick.log");
+        std::vector<std::pair<std::string, std::string>> found;
+        std::string command;
+        for (std::string l; std::getline(log, l);) {
+            if (!l.empty() && l.back() == '\r') // the Windows program's line ends
+                l.pop_back();
+            if (l.rfind("CMD: go", 0) == 0)
+                command = l.substr(5);
+            std::string::size_type at = l.find("trg_time= ");
+            if (l.rfind("info string ply= ", 0) == 0 && at != std::string::npos)
+                found.push_back({command, l.substr(at + 10)});
+        }
+        return found;
+    }
+    std::unique_ptr<EngineProcess> engine_;
+};
+
+class ClockPlan : public GoTest {};
+
+} // namespace
+
+// On the clock alone (no movestogo) a move gets the clock over one more than
+// the moves planned: 32 less one for every two plies up to ply 19, then 23.
+TEST_P(ClockPlan, MovesPlannedFollowThePliesPlayed)
+{
+    struct Case {
+        int plies, moves_to_go;
+    } cases[] = {{0, 32}, {10, 27}, {19, 23}, {40, 23}};
+    EngineProcess* e = start({"-log"});
+    e->send("uci");
+    e->read_until("uciok");
+    // Without pondering's longer think.
+    e->send("setoption name Ponder value false");
+    const double clock_ms = 6600;
+    for (const Case& c : cases) {
+        e->send("position startpos moves" + knight_shuffle(c.plies));
+        e->send("go wtime 6600 btime 6600");
+        EXPECT_TRUE(answered()) << c.plies;
+    }
+    e->send("quit");
+    EXPECT_EQ(e->wait_exit(), 0);
+    auto targets = logged_targets();
+    ASSERT_EQ(targets.size(), std::size(cases));
+    for (size_t i = 0; i < targets.size(); i++) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%0.3f sec", clock_ms / 1000 / (cases[i].moves_to_go + 1));
+        EXPECT_EQ(targets[i].second, expected) << cases[i].plies << " plies";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Launches, ClockPlan, ::testing::ValuesIn(all_launches()), launch_name);
