@@ -59,9 +59,61 @@ protected:
     std::unique_ptr<EngineProcess> engine_;
 };
 
+class BareGo : public GoTest {};
 class ClockPlan : public GoTest {};
 
 } // namespace
+
+// Whatever "go" came before, a "go" that names no limit (or only a word the
+// engine does not read) plans the same time, and answers; so does one that
+// the end of the input leaves running.
+TEST_P(BareGo, SearchesTheSameWhateverCameBefore)
+{
+    const char* before[] = {
+        "",
+        "go depth 2",
+        "go nodes 500",
+        "go movetime 20",
+        "go infinite\nstop",
+        "go ponder\nstop",
+        "go wtime 9000 btime 7000 winc 50 binc 50 movestogo 7",
+        "ucinewgame",
+        "go wtime 10 btime 10",
+    };
+    EngineProcess* e = start({"-log"});
+    e->send("uci");
+    e->read_until("uciok");
+    int bare = 0;
+    for (const char* b : before) {
+        e->send("position startpos");
+        if (*b) {
+            e->send(b);
+            if (std::string(b).rfind("go", 0) == 0) {
+                EXPECT_TRUE(answered()) << b;
+            }
+        }
+        e->send("position startpos");
+        e->send(bare % 2 ? "go mate 2" : "go");
+        bare++;
+        EXPECT_TRUE(answered()) << "after " << b;
+    }
+    e->send("position startpos");
+    e->send("go depth 3");
+    e->send("position startpos");
+    e->send("go");
+    bare++;
+    e->close_input();
+    EXPECT_EQ(lines_with(e->read_to_end(), "bestmove ").size(), 2u) << "the run ends after both answers";
+    EXPECT_EQ(e->wait_exit(), 0);
+
+    std::vector<std::string> targets;
+    for (const auto& [command, target] : logged_targets())
+        if (command == "go" || command == "go mate 2")
+            targets.push_back(target);
+    ASSERT_EQ(int(targets.size()), bare);
+    for (size_t i = 1; i < targets.size(); i++)
+        EXPECT_EQ(targets[i], targets[0]) << "bare go " << i << ", after " << (i < 9 ? before[i] : "go depth 3");
+}
 
 // On the clock alone (no movestogo) a move gets the clock over one more than
 // the moves planned: 32 less one for every two plies up to ply 19, then 23.
@@ -92,4 +144,5 @@ TEST_P(ClockPlan, MovesPlannedFollowThePliesPlayed)
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Launches, BareGo, ::testing::ValuesIn(all_launches()), launch_name);
 INSTANTIATE_TEST_SUITE_P(Launches, ClockPlan, ::testing::ValuesIn(all_launches()), launch_name);
