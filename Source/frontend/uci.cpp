@@ -134,16 +134,19 @@ static void uci_position(char* args)
     char* moves = std::strstr(args, "moves");
     if (moves)
         moves[moves > args ? -1 : 0] = 0;
-    int failed;
+    bool failed;
     if (std::strstr(args, "startpos"))
         failed = position_from_fen(pos, start_fen);
     else if (std::strstr(args, "fen"))
         failed = std::strlen(args) <= 4 || position_from_fen(pos, args + 4);
     else
         return;
+    // A board without its kings, or with the side not to move in check, is
+    // read but is no game either.
+    failed = failed || !position_is_playable(pos);
     // A refused FEN leaves no game to play: searching the previous one would
     // answer a move of another game.
-    position_refused = failed != 0;
+    position_refused = failed;
     if (failed) {
         char line[COMMAND_SIZE + 48];
         format_text(line, sizeof line, "info string position refused: %s", args);

@@ -59,7 +59,24 @@ protected:
     std::unique_ptr<EngineProcess> engine_;
 };
 
+// The best move of the answer, and its ponder move after it, must be legal in
+// the position of fen; a legal position never gets "0000".
+void expect_legal_answer(const std::string& fen, const std::string& line)
+{
+    Position* pos = game_position(fen.c_str());
+    char best[16] = "", ponder[16] = "";
+    int words = std::sscanf(line.c_str(), "bestmove %15s ponder %15s", best, ponder);
+    ASSERT_GE(words, 1) << line;
+    Move m = parse_uci_move(pos, best);
+    ASSERT_NE(m, MOVE_NONE) << fen << ": " << line;
+    if (words == 2) {
+        make_move(pos, m);
+        EXPECT_NE(parse_uci_move(pos, ponder), MOVE_NONE) << fen << ": " << line;
+    }
+}
+
 class BareGo : public GoTest {};
+class PositionRefusal : public GoTest {};
 class ClockPlan : public GoTest {};
 
 } // namespace
@@ -115,6 +132,40 @@ TEST_P(BareGo, SearchesTheSameWhateverCameBefore)
         EXPECT_EQ(targets[i], targets[0]) << "bare go " << i << ", after " << (i < 9 ? before[i] : "go depth 3");
 }
 
+// Boards without exactly one king a side, or with the side not to move in
+// check, are refused like unreadable FENs: every "go" answers "0000" until a
+// position is accepted.
+TEST_P(PositionRefusal, ImpossibleBoardsAreRefused)
+{
+    const char* refused[] = {
+        "k7/8/8/8/8/8/8/R6K w - - 0 1", // Black, not to move, is in check
+        "7k/6Q1/8/8/8/8/8/K7 w - -",
+        "bad",
+        "8/8/8/8/8/8/8/8 w - - 0 1",
+        "this is no fen",
+        "4k3/8/8/8/8/8/8/8 w - -",
+        "4k3/8/8/8/8/8/8/2K1K3 w - -",
+    };
+    EngineProcess* e = start({});
+    for (const char* fen : refused) {
+        e->send(std::string("position fen ") + fen);
+        e->send("go depth 3");
+        std::vector<std::string> lines = e->read_until("bestmove");
+        EXPECT_EQ(lines_with(lines, "info string position refused: "),
+                  std::vector<std::string>{std::string("info string position refused: fen ") + fen});
+        EXPECT_EQ(lines.back(), "bestmove 0000") << fen;
+    }
+    // The same men with the side in check to move: a game goes on from there.
+    const std::string in_check = "k7/8/8/8/8/8/8/R6K b - - 0 1";
+    e->send("position fen " + in_check);
+    e->send("go depth 3");
+    std::vector<std::string> lines = e->read_until("bestmove");
+    EXPECT_TRUE(lines_with(lines, "info string position refused: ").empty());
+    expect_legal_answer(in_check, lines.back());
+    e->send("quit");
+    EXPECT_EQ(e->wait_exit(), 0);
+}
+
 // On the clock alone (no movestogo) a move gets the clock over one more than
 // the moves planned: 32 less one for every two plies up to ply 19, then 23.
 TEST_P(ClockPlan, MovesPlannedFollowThePliesPlayed)
@@ -145,4 +196,5 @@ TEST_P(ClockPlan, MovesPlannedFollowThePliesPlayed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Launches, BareGo, ::testing::ValuesIn(all_launches()), launch_name);
+INSTANTIATE_TEST_SUITE_P(Launches, PositionRefusal, ::testing::ValuesIn(all_launches()), launch_name);
 INSTANTIATE_TEST_SUITE_P(Launches, ClockPlan, ::testing::ValuesIn(all_launches()), launch_name);
