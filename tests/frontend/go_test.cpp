@@ -76,6 +76,7 @@ void expect_legal_answer(const std::string& fen, const std::string& line)
 }
 
 class BareGo : public GoTest {};
+class EarlyEnd : public GoTest {};
 class PositionRefusal : public GoTest {};
 class ClockPlan : public GoTest {};
 
@@ -130,6 +131,39 @@ TEST_P(BareGo, SearchesTheSameWhateverCameBefore)
     ASSERT_EQ(int(targets.size()), bare);
     for (size_t i = 1; i < targets.size(); i++)
         EXPECT_EQ(targets[i], targets[0]) << "bare go " << i << ", after " << (i < 9 ? before[i] : "go depth 3");
+}
+
+// A search that ends before any root move has a result still answers a legal
+// move: one stopped at once (many threads still starting, repeated) and one
+// whose depth limit leaves no search at all.
+TEST_P(EarlyEnd, AnswersALegalMove)
+{
+    struct Case {
+        std::vector<std::string> switches;
+        std::string options, fen, go;
+        int times;
+    } cases[] = {
+        {{"-d", "0"}, "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "go", 1},
+        {{"-d", "0"}, "", "4k3/8/8/8/8/8/3q4/4K3 w - -", "go", 1},         // in check
+        {{"-d", "0"}, "", "4k3/8/8/3p4/4P3/8/8/4K3 w - -", "go", 1},       // a capture in reach
+        {{"-d", "0"}, "", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "go ponder\nstop", 1},
+        {{}, "setoption name Threads value 160", "r3k2r/pppq1ppp/2npbn2/4p3/2B1P3/2NP1N2/PPPQ1PPP/R3K2R w KQkq -",
+         "go infinite\nstop", 8},
+        {{}, "setoption name Threads value 160", "r3k2r/pppq1ppp/2npbn2/4p3/2B1P3/2NP1N2/PPPQ1PPP/R3K2R b KQkq -",
+         "go ponder\nstop", 8},
+    };
+    for (const Case& c : cases) {
+        EngineProcess* e = start(c.switches);
+        if (!c.options.empty())
+            e->send(c.options);
+        for (int i = 0; i < c.times; i++) {
+            e->send("position fen " + c.fen);
+            e->send(c.go);
+            expect_legal_answer(c.fen, e->read_until("bestmove").back());
+        }
+        e->send("quit");
+        EXPECT_EQ(e->wait_exit(), 0) << c.fen;
+    }
 }
 
 // Boards without exactly one king a side, or with the side not to move in
@@ -196,5 +230,6 @@ TEST_P(ClockPlan, MovesPlannedFollowThePliesPlayed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Launches, BareGo, ::testing::ValuesIn(all_launches()), launch_name);
+INSTANTIATE_TEST_SUITE_P(Launches, EarlyEnd, ::testing::ValuesIn(all_launches()), launch_name);
 INSTANTIATE_TEST_SUITE_P(Launches, PositionRefusal, ::testing::ValuesIn(all_launches()), launch_name);
 INSTANTIATE_TEST_SUITE_P(Launches, ClockPlan, ::testing::ValuesIn(all_launches()), launch_name);
