@@ -221,9 +221,6 @@ int time_is_up(const SearchControl* sc, float clock_left, int root_fail, int hel
         // A helper that sees a clearly better score at the same depth earns time.
         if (x < 0.08f * r && helper_best > s + tol + 5)
             x = 0.08f * r;
-        // Extra time stays within the share of the clock a move may take.
-        if (x > 0)
-            x = std::max(0.0f, std::min(x, time_cap(clock_left, sc->move_overhead) - target));
         target += x;
     }
     return elapsed >= target - margin || (d > 5 && sc->single_reply == 1) || 5 * margin > r;

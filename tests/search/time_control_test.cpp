@@ -183,12 +183,14 @@ TEST_F(TimeTest, ExtraTimeAfterFailsAndScoreDrops)
         EXPECT_EQ(time_is_up(&sc, 10, c.root_fail, NO_HELPER), c.stops) << c.what;
     }
 
-    // On a short clock the extra time stops at the share a move may take:
-    // 0.65 * 0.6 - 5 * 0.05 = 0.14 s, not 0.05 + 0.25 * 0.48 = 0.17 s.
-    SearchControl short_clock = running(0.1f);
+    // On a short clock too the extra time is a share of what is left, not
+    // bounded by the share of the clock a first target may take (0.65 c less
+    // five overheads, 0.14 s here): 0.05 + 0.25 * 0.48 = 0.17 s at 0.12 s, and
+    // 0.05 + 0.25 * 0.45 = 0.1625 s at 0.15 s, both less the 25 ms margin.
+    SearchControl short_clock = running(0.12f);
     short_clock.target_time = 0.05f;
     EXPECT_FALSE(time_is_up(&short_clock, 0.6f, 1, NO_HELPER));
-    short_clock.elapsed = 0.12f;
+    short_clock.elapsed = 0.15f;
     EXPECT_TRUE(time_is_up(&short_clock, 0.6f, 1, NO_HELPER));
 
     // Scores 20 below the last two depths and a recent change of the best move:
