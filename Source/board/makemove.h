@@ -16,6 +16,9 @@ constexpr int GAME_LINE_LIMIT = 800;
 // 1 when the pseudo-legal move leaves the side's king unattacked (for castling:
 // the king's path); 0 for MOVE_NONE. The position is not written.
 int is_legal(const Position* pos, int side, Move m);
+// 1 when a game can go on from the board: one king a side, and the side not
+// to move not in check (its king could be taken).
+int position_is_playable(const Position* pos);
 // 1 for a draw by the fifty-move rule or repetition; ply is the search ply
 // (root 1), 0 for a game-level position.
 int is_draw(const Position* pos, int ply);

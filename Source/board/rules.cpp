@@ -4,6 +4,15 @@
 #include "board/movegen.h"
 #include "search/thread_data.h"
 
+int position_is_playable(const Position* pos)
+{
+    uint64_t kings[2] = {pieces_of(pos, WHITE, KING), pieces_of(pos, BLACK, KING)};
+    if (popcount64(kings[WHITE]) != 1 || popcount64(kings[BLACK]) != 1)
+        return 0;
+    int waiting = pos->side_to_move ^ 1;
+    return !is_square_attacked(pos, lsb_index(kings[waiting]), waiting ^ 1);
+}
+
 int is_legal(const Position* pos, int side, Move m)
 {
     if (m == MOVE_NONE)

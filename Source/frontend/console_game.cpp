@@ -69,9 +69,16 @@ void console_new_game()
 
 void console_set_fen(const char* fen)
 {
-    // No text at all would read as an empty board.
-    if (fen[std::strspn(fen, " \t")])
-        position_from_fen(&game_data->pos, fen);
+    // No text at all would read as an empty board. A board no game can go on
+    // from is refused like an unreadable one: the game stays as it was.
+    if (fen[std::strspn(fen, " \t")]) {
+        Position board = game_data->pos;
+        board.owner = nullptr;
+        if (!position_from_fen(&board, fen) && position_is_playable(&board))
+            position_from_fen(&game_data->pos, fen);
+        else
+            print_line("position refused");
+    }
     print_board(&game_data->pos);
 }
 

@@ -116,10 +116,6 @@ static void uci_newgame()
 {
     SearchControl& sc = search_control;
     end_search();
-    sc.level_moves = 0;
-    sc.level_time = 60;
-    sc.increment = 0;
-    sc.clock[WHITE] = sc.clock[BLACK] = 60;
     game_data->history_count = 0;
     hash_clear();
     sc.generation = 0;
@@ -146,16 +142,19 @@ static void uci_position(char* args)
     char* moves = std::strstr(args, "moves");
     if (moves)
         moves[moves > args ? -1 : 0] = 0;
-    int failed;
+    bool failed;
     if (std::strstr(args, "startpos"))
         failed = position_from_fen(pos, start_fen);
     else if (std::strstr(args, "fen"))
         failed = std::strlen(args) <= 4 || position_from_fen(pos, args + 4);
     else
         return;
+    // A board without its kings, or with the side not to move in check, is
+    // read but is no game either.
+    failed = failed || !position_is_playable(pos);
     // A refused FEN leaves no game to play: searching the previous one would
     // answer a move of another game.
-    position_refused = failed != 0;
+    position_refused = failed;
     if (failed) {
         char line[COMMAND_SIZE + 48];
         format_text(line, sizeof line, "info string position refused: %s", args);
@@ -187,15 +186,21 @@ static float ms_to_seconds(const char* word)
     return float(text_to_double(word) / 1000.0);
 }
 
-// The limits of the start-up switches (-d, -n): every "go" starts from these
-// and sets only what it names, so a limit of one "go" never leaks into the next.
+// The limits of the start-up switches (-d, -n) and the clock of a fresh
+// engine's first "go" (the start-up level time: 5 s, or the switches'): every
+// "go" starts from these and sets only what it names, so no limit, move time
+// or clock of one "go" leaks into the next, and a "go" naming none searches
+// the same way whatever came before it.
 static int8_t base_depth_limit = DEPTH_LIMIT_MAX;
 static uint64_t base_node_limit = 0;
+static float base_clock = 0;
 
 void uci_keep_switch_limits()
 {
-    base_depth_limit = search_control.depth_limit;
-    base_node_limit = search_control.node_limit;
+    const SearchControl& sc = search_control;
+    base_depth_limit = sc.depth_limit;
+    base_node_limit = sc.node_limit;
+    base_clock = sc.level_time;
 }
 
 static void uci_go(const char* args)
@@ -208,6 +213,7 @@ static void uci_go(const char* args)
     sc.increment = 0;
     sc.depth_limit = base_depth_limit;
     sc.node_limit = base_node_limit;
+    sc.clock[WHITE] = sc.clock[BLACK] = base_clock;
     report_hold = 0;
     if ((w = word_after(args, "wtime"))) {
         float t = ms_to_seconds(w);

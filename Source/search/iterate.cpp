@@ -19,6 +19,7 @@
 #include "search/search_node.h"
 #include "search/search_tables.h"
 #include "search/thread_data.h"
+#include "search/tt.h"
 #include "tablebase/tablebase.h"
 
 constexpr int MAX_ITERATION_DEPTH = 68;
@@ -270,13 +271,37 @@ static int master_start(ThreadData* td, int in_check, int eval)
         finish_without_search(td, in_check ? -9999 : 0, 1);
         return 0;
     }
-    if (sc.depth_limit <= 0) {
-        if (sc.depth_limit == 0 && !in_check)
-            std::memcpy(sc.pv, td->pv, sizeof sc.pv);
-        sc.stop = 1;
-        return 0;
-    }
     return 1;
+}
+
+// A search that ends before a root move has a result still answers a legal
+// move: the stored move of the root when it is one of the root moves, else
+// the first move of the order (the list's first record once ordered).
+static void answer_unsearched_root(ThreadData* td)
+{
+    SearchControl& sc = search_control;
+    if (sc.pv[1] != MOVE_NONE)
+        return;
+    const MoveRecord* list = td->stack[1].moves;
+    Move answer = list[0].move;
+    HashHit hit;
+    if (hash_probe(&td->pos, 1, &hit))
+        for (const MoveRecord* r = list; r->move != MOVE_LIST_END; r++)
+            if (r->move == hit.move)
+                answer = hit.move;
+    sc.pv[1] = answer;
+    sc.pv[2] = MOVE_NONE;
+}
+
+// The master's end of a search that found no result beyond its static line
+// (depth limit 0 or less), with the root list built.
+static void finish_depth_zero(ThreadData* td, int in_check)
+{
+    SearchControl& sc = search_control;
+    if (sc.depth_limit == 0 && !in_check)
+        std::memcpy(sc.pv, td->pv, sizeof sc.pv);
+    answer_unsearched_root(td);
+    sc.stop = 1;
 }
 
 void search_thread_main(int i)
@@ -316,6 +341,14 @@ void search_thread_main(int i)
     if (build_root_list(pos, side) == 1 && master)
         sc.single_reply = 1;
     order_root_moves(pos, side);
+    // The master's first pick, as its first root search makes it: the
+    // answer of a search stopped before any result.
+    if (master)
+        pick_best(td->stack[1].moves);
+    if (master && sc.depth_limit <= 0) {
+        finish_depth_zero(td, in_check);
+        return;
+    }
 
     if (!master && sc.root_wdl != -1)
         return;
@@ -325,6 +358,8 @@ void search_thread_main(int i)
     td->result_depth = 0;
     td->stack[1].tb_result = sc.root_wdl;
     deepen(td);
-    if (master)
+    if (master) {
+        answer_unsearched_root(td);
         sc.stop = 1;
+    }
 }

@@ -20,7 +20,11 @@ double search_start_time;
 constexpr int ELO_REACH_MIN = 1474;
 constexpr int ELO_REACH_MAX = 3545;
 constexpr int NPS_BISECTION_STEPS = 100;
-constexpr int CLOCK_MOVES = 40;
+// Clock mode: the first move plans for CLOCK_MOVES_START more, every two
+// plies one fewer, down to CLOCK_MOVES_LATE after the opening's plies.
+constexpr int CLOCK_MOVES_START = 32;
+constexpr int CLOCK_MOVES_LATE = 23;
+constexpr int CLOCK_OPENING_PLIES = 19;
 
 void timer_mark(int start)
 {
@@ -83,11 +87,8 @@ static void apply_strength_limit()
 
 int moves_to_go_for_level(int level_moves, int uci_moves_to_go, int uci_mode, int history_count)
 {
-    // A game on the clock alone can last far longer than 40 moves: every
-    // move plans for CLOCK_MOVES more, so that a long game still has time for
-    // the cost each move has whatever it is given.
     if (level_moves == 0)
-        return CLOCK_MOVES;
+        return history_count <= CLOCK_OPENING_PLIES ? CLOCK_MOVES_START - history_count / 2 : CLOCK_MOVES_LATE;
     if (uci_mode)
         return std::max(uci_moves_to_go, 1);
     return level_moves - (history_count / 2) % level_moves;
@@ -221,9 +222,6 @@ int time_is_up(const SearchControl* sc, float clock_left, int root_fail, int hel
         // A helper that sees a clearly better score at the same depth earns time.
         if (x < 0.08f * r && helper_best > s + tol + 5)
             x = 0.08f * r;
-        // Extra time stays within the share of the clock a move may take.
-        if (x > 0)
-            x = std::max(0.0f, std::min(x, time_cap(clock_left, sc->move_overhead) - target));
         target += x;
     }
     return elapsed >= target - margin || (d > 5 && sc->single_reply == 1) || 5 * margin > r;

@@ -77,6 +77,18 @@ int count_exact(const std::vector<std::string>& lines, const std::string& wanted
 
 } // namespace
 
+TEST(Console, FenOfAnImpossibleBoardIsRefused)
+{
+    // The side not to move in check, no kings, one king: the game stays as it
+    // was; a readable, playable board is taken.
+    RunResult r = console("fen k7/8/8/8/8/8/8/R6K w - -\nfen 8/8/8/8/8/8/8/8 w - -\nfen 4k3/8/8/8/8/8/8/8 w - -\n"
+                          "fen k7/8/8/8/8/8/8/R6K b - -\nquit\n");
+    std::vector<std::string> expected = {START, START, START, START, "k7/8/8/8/8/8/8/R6K b - -"};
+    EXPECT_EQ(boards(r.lines), expected);
+    EXPECT_EQ(count_exact(r.lines, "position refused"), 3);
+    EXPECT_EQ(r.exit_code, 0);
+}
+
 TEST(Console, MovesUndoReplayAndPerft)
 {
     RunResult r = console("new\ne4\ne7e5\nNf3\nundo\n[\n]\nbd\n"

@@ -137,6 +137,28 @@ TEST_F(UciCommand, GoSetsClocksOfBothSidesAndTheMoversIncrement)
     EXPECT_FLOAT_EQ(search_control.clock[WHITE], 0.0f);
 }
 
+TEST_F(UciCommand, EveryGoStartsFromTheStartUpClocks)
+{
+    uci_keep_switch_limits();
+    SearchControl& sc = search_control;
+    const float start_up = sc.level_time;
+    run("go wtime 60000 btime 55000 winc 1000 binc 1000");
+    run("go depth 3");
+    run("go btime 1000");
+    EXPECT_FLOAT_EQ(sc.clock[WHITE], start_up) << "a clock lasts one go";
+    EXPECT_FLOAT_EQ(sc.clock[BLACK], 1.0f);
+    for (const char* earlier : {"go movetime 20", "go infinite", "go nodes 500", "ucinewgame"}) {
+        run(earlier);
+        run("go");
+        EXPECT_FLOAT_EQ(sc.clock[WHITE], start_up) << earlier;
+        EXPECT_FLOAT_EQ(sc.clock[BLACK], start_up) << earlier;
+        EXPECT_FLOAT_EQ(sc.increment, 0.0f) << earlier;
+        EXPECT_EQ(sc.level_moves, 0) << earlier;
+        EXPECT_EQ(sc.depth_limit, 66) << earlier;
+        EXPECT_EQ(sc.node_limit, 0u) << earlier;
+    }
+}
+
 TEST_F(UciCommand, GoLimitsAreClampedAndLastOneSearch)
 {
     SearchControl& sc = search_control;
@@ -208,18 +230,12 @@ TEST_F(UciCommand, GoRequestsASearchOrAPonderSearch)
     EXPECT_EQ(report_hold, HOLD_INFINITE);
 }
 
-TEST_F(UciCommand, UciNewGameResetsClocksHistoryAndGeneration)
+TEST_F(UciCommand, UciNewGameResetsHistoryAndGeneration)
 {
     run("position startpos moves e2e4 e7e5");
     search_control.generation = 9;
-    search_control.increment = 3;
     run("ucinewgame");
     SearchControl& sc = search_control;
-    EXPECT_EQ(sc.level_moves, 0);
-    EXPECT_FLOAT_EQ(sc.level_time, 60.0f);
-    EXPECT_FLOAT_EQ(sc.clock[WHITE], 60.0f);
-    EXPECT_FLOAT_EQ(sc.clock[BLACK], 60.0f);
-    EXPECT_FLOAT_EQ(sc.increment, 0.0f);
     EXPECT_EQ(sc.generation, 0);
     EXPECT_EQ(game_data->history_count, 0);
     EXPECT_EQ(fen(), fen_of("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6")) << "the position stays";

@@ -48,10 +48,13 @@ TEST_F(TimeTest, AllocationFigures)
 
 TEST_F(TimeTest, MovesToGo)
 {
-    // Whole-game clock: by the plies played.
-    // On the clock alone every move plans for 40 more, however long the game.
-    for (int plies : {0, 10, 19, 40, 300})
-        EXPECT_EQ(moves_to_go_for_level(0, 0, 1, plies), 40) << plies;
+    // Whole-game clock: 32 less a move for every two plies up to ply 19, 23 after.
+    struct Case {
+        int plies, moves;
+    } clock_cases[] = {{0, 32}, {1, 32}, {2, 31}, {10, 27}, {18, 23}, {19, 23}, {20, 23}, {40, 23}, {300, 23}};
+    for (const Case& c : clock_cases)
+        for (int uci_mode : {0, 1})
+            EXPECT_EQ(moves_to_go_for_level(0, 0, uci_mode, c.plies), c.moves) << c.plies << " plies";
     // UCI "movestogo", at least one.
     EXPECT_EQ(moves_to_go_for_level(40, 30, 1, 50), 30);
     EXPECT_EQ(moves_to_go_for_level(40, 0, 1, 50), 1);
@@ -180,12 +183,14 @@ TEST_F(TimeTest, ExtraTimeAfterFailsAndScoreDrops)
         EXPECT_EQ(time_is_up(&sc, 10, c.root_fail, NO_HELPER), c.stops) << c.what;
     }
 
-    // On a short clock the extra time stops at the share a move may take:
-    // 0.65 * 0.6 - 5 * 0.05 = 0.14 s, not 0.05 + 0.25 * 0.48 = 0.17 s.
-    SearchControl short_clock = running(0.1f);
+    // On a short clock too the extra time is a share of what is left, not
+    // bounded by the share of the clock a first target may take (0.65 c less
+    // five overheads, 0.14 s here): 0.05 + 0.25 * 0.48 = 0.17 s at 0.12 s, and
+    // 0.05 + 0.25 * 0.45 = 0.1625 s at 0.15 s, both less the 25 ms margin.
+    SearchControl short_clock = running(0.12f);
     short_clock.target_time = 0.05f;
     EXPECT_FALSE(time_is_up(&short_clock, 0.6f, 1, NO_HELPER));
-    short_clock.elapsed = 0.12f;
+    short_clock.elapsed = 0.15f;
     EXPECT_TRUE(time_is_up(&short_clock, 0.6f, 1, NO_HELPER));
 
     // Scores 20 below the last two depths and a recent change of the best move:
@@ -401,15 +406,15 @@ TEST_F(TimeTest, PrepareTargetTimeByLevel)
     search_control.level_moves = 0;
     settings.Ponder = 0;
     search_prepare();
-    EXPECT_EQ(search_control.moves_to_go, 40);
-    EXPECT_NEAR(search_control.target_time, 60.0f / 41, 0.0005f);
+    EXPECT_EQ(search_control.moves_to_go, 32);
+    EXPECT_NEAR(search_control.target_time, 60.0f / 33, 0.0005f);
 
     // Black's clock when Black is to move.
     game_position("4k3/8/8/8/8/8/8/4K2R b - - 0 1");
     search_control.clock[BLACK] = 10;
     search_control.increment = 1;
     search_prepare();
-    EXPECT_NEAR(search_control.target_time, 10.0f / 41 + 10.0f / 12, 0.0005f);
+    EXPECT_NEAR(search_control.target_time, 10.0f / 33 + 10.0f / 12, 0.0005f);
 }
 
 TEST_F(TimeTest, PrepareWritesTheStartLines)
