@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -21,6 +22,7 @@
 #include "engine_tables.h"
 #include "launch.h"
 #include "move_lists.h"
+#include "run_to_end.h"
 #include "platform/input.h"
 
 namespace {
@@ -38,6 +40,22 @@ protected:
         engine_ = std::make_unique<EngineProcess>(launch_args(GetParam(), switches), test_dir(),
                                                   GetParam().program, input_file, form);
         return engine_.get();
+    }
+    // A whole run with the input written and closed (or with none at all),
+    // made once more only on the emulator's own fault at the end.
+    EndedRun run_whole(const std::string& input, StdinForm form,
+                       const std::function<bool(const std::vector<std::string>&)>& complete)
+    {
+        return run_to_end(
+            runs_windows_program(GetParam()),
+            [&](std::vector<std::string>&) {
+                auto e = std::make_unique<EngineProcess>(launch_args(GetParam(), {}), test_dir(),
+                                                         GetParam().program, "", form);
+                e->write(input);
+                e->close_input();
+                return e;
+            },
+            complete);
     }
     std::unique_ptr<EngineProcess> engine_;
 };
@@ -194,15 +212,14 @@ TEST_P(EndOfInput, SearchIsReportedThenTheRunEnds)
         {"position startpos\ngo ponder\n", ""},
     };
     for (const Case& c : cases) {
-        EngineProcess* e = start({});
-        e->write(c.input);
-        e->close_input();
-        std::vector<std::string> lines = e->read_to_end();
-        ASSERT_EQ(lines_with(lines, "bestmove ").size(), 1u) << c.input;
+        EndedRun run = run_whole(c.input, STDIN_PIPE, [](const std::vector<std::string>& lines) {
+            return lines_with(lines, "bestmove ").size() == 1;
+        });
+        ASSERT_EQ(lines_with(run.lines, "bestmove ").size(), 1u) << c.input;
         if (*c.last_depth) {
-            EXPECT_FALSE(lines_with(lines, c.last_depth).empty()) << c.input;
+            EXPECT_FALSE(lines_with(run.lines, c.last_depth).empty()) << c.input;
         }
-        EXPECT_EQ(e->wait_exit(), 0) << c.input;
+        EXPECT_EQ(run.exit_code, 0) << c.input;
     }
 }
 
@@ -211,9 +228,12 @@ TEST_P(EndOfInput, SearchIsReportedThenTheRunEnds)
 TEST_P(EndOfInput, ClosedInputEndsTheRun)
 {
     auto begin = std::chrono::steady_clock::now();
-    EngineProcess* e = start({}, "", STDIN_CLOSED);
-    e->read_to_end();
-    EXPECT_EQ(e->wait_exit(), 0);
+    // Its last line before the end of input is the calibration's.
+    EndedRun run = run_whole("", STDIN_CLOSED, [](const std::vector<std::string>& lines) {
+        return !lines_with(lines, "info string et= ").empty();
+    });
+    EXPECT_FALSE(lines_with(run.lines, "info string et= ").empty());
+    EXPECT_EQ(run.exit_code, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
 }
 
@@ -230,11 +250,11 @@ TEST_P(LineEnds, NulEndsALine)
         {std::string("isready\0\0\r\n\0isready", 19), 2},
     };
     for (const Case& c : cases) {
-        EngineProcess* e = start({});
-        e->write(c.input);
-        e->close_input();
-        EXPECT_EQ(count_equal(e->read_to_end(), "readyok"), c.answers) << c.input.size() << " bytes";
-        EXPECT_EQ(e->wait_exit(), 0);
+        EndedRun run = run_whole(c.input, STDIN_PIPE, [&](const std::vector<std::string>& lines) {
+            return count_equal(lines, "readyok") == c.answers;
+        });
+        EXPECT_EQ(count_equal(run.lines, "readyok"), c.answers) << c.input.size() << " bytes";
+        EXPECT_EQ(run.exit_code, 0);
     }
 }
 
