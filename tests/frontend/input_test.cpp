@@ -34,11 +34,16 @@ protected:
         if (!GetParam().unavailable.empty())
             GTEST_SKIP() << GetParam().unavailable;
     }
+    std::unique_ptr<EngineProcess> launch(const std::vector<std::string>& switches, const std::string& input_file = "",
+                                          StdinForm form = STDIN_PIPE)
+    {
+        return std::make_unique<EngineProcess>(launch_args(GetParam(), switches), test_dir(), GetParam().program,
+                                               input_file, form);
+    }
     EngineProcess* start(const std::vector<std::string>& switches, const std::string& input_file = "",
                          StdinForm form = STDIN_PIPE)
     {
-        engine_ = std::make_unique<EngineProcess>(launch_args(GetParam(), switches), test_dir(),
-                                                  GetParam().program, input_file, form);
+        engine_ = launch(switches, input_file, form);
         return engine_.get();
     }
     // A whole run with the input written and closed (or with none at all),
@@ -49,8 +54,7 @@ protected:
         return run_to_end(
             runs_windows_program(GetParam()),
             [&](std::vector<std::string>&) {
-                auto e = std::make_unique<EngineProcess>(launch_args(GetParam(), {}), test_dir(),
-                                                         GetParam().program, "", form);
+                auto e = launch({}, "", form);
                 e->write(input);
                 e->close_input();
                 return e;
@@ -132,20 +136,26 @@ void expect_legal_answer(const std::vector<std::string>& lines)
 // same write still run, as does one that comes later on its own.
 TEST_P(BulkInput, OverlongLineThenCommands)
 {
-    EngineProcess* e = start({});
-    e->write(std::string(70000, 'x') + "\nisready\nisready\nisready\n");
-    std::vector<std::string> lines;
-    for (int i = 0; i < 3; i++) {
-        std::vector<std::string> got = e->read_until("readyok");
-        lines.insert(lines.end(), got.begin(), got.end());
-    }
-    e->send("isready");
-    e->send("quit");
-    std::vector<std::string> rest = e->read_to_end();
-    lines.insert(lines.end(), rest.begin(), rest.end());
-    EXPECT_EQ(count_equal(lines, "readyok"), 4);
-    EXPECT_EQ(count_equal(lines, "info string line too long, ignored"), 1);
-    EXPECT_EQ(e->wait_exit(), 0);
+    auto answered = [](const std::vector<std::string>& lines) {
+        return count_equal(lines, "readyok") == 4 && count_equal(lines, "info string line too long, ignored") == 1;
+    };
+    EndedRun run = run_to_end(
+        runs_windows_program(GetParam()),
+        [&](std::vector<std::string>& lines) {
+            auto e = launch({});
+            e->write(std::string(70000, 'x') + "\nisready\nisready\nisready\n");
+            for (int i = 0; i < 3; i++) {
+                std::vector<std::string> got = e->read_until("readyok");
+                lines.insert(lines.end(), got.begin(), got.end());
+            }
+            e->send("isready");
+            e->send("quit");
+            return e;
+        },
+        answered);
+    EXPECT_EQ(count_equal(run.lines, "readyok"), 4);
+    EXPECT_EQ(count_equal(run.lines, "info string line too long, ignored"), 1);
+    EXPECT_EQ(run.exit_code, 0);
 }
 
 // On a pipe that keeps messages (Windows), a message longer than any read is
@@ -189,10 +199,12 @@ TEST_P(BulkInput, ConsoleCommandsFromAFile)
     constexpr int COUNT = 5000;
     std::string file = std::string(::testing::TempDir()) + test_dir() + "_commands.txt";
     std::ofstream(file) << repeated("fen 8/8/3k4/8/8/3K4/3P4/8 w - -\n", COUNT) << "quit\n";
-    EngineProcess* e = start({"-c"}, file);
-    std::vector<std::string> lines = e->read_to_end();
-    EXPECT_EQ(count_equal(lines, "8/8/3k4/8/8/3K4/3P4/8 w - - 0 0"), COUNT);
-    EXPECT_EQ(e->wait_exit(), 0);
+    const std::string fen = "8/8/3k4/8/8/3K4/3P4/8 w - - 0 0";
+    EndedRun run = run_to_end(
+        runs_windows_program(GetParam()), [&](std::vector<std::string>&) { return launch({"-c"}, file); },
+        [&](const std::vector<std::string>& lines) { return count_equal(lines, fen) == COUNT; });
+    EXPECT_EQ(count_equal(run.lines, fen), COUNT);
+    EXPECT_EQ(run.exit_code, 0);
     std::remove(file.c_str());
 }
 
@@ -267,23 +279,30 @@ TEST_P(LongLines, LongGameWholeLongerLineRefused)
     std::string line = "position startpos moves" + long_game(1300);
     ASSERT_LE(line.size(), size_t(INPUT_LINE_LIMIT));
     line.resize(INPUT_LINE_LIMIT, ' ');
-    EngineProcess* e = start({});
-    e->write(line + "\r\ngo depth 1\n");
-    std::vector<std::string> lines = e->read_until("bestmove");
-    expect_legal_answer(lines);
-    EXPECT_TRUE(lines_with(lines, "info string line too long").empty());
-
-    // Only the two kings, as any head of this line would set.
+    // Only the two kings, as any head of the second line would set.
     std::string kings = "position fen 7k/8/8/8/8/8/8/K7 w - - 0 1 moves";
     while (kings.size() <= size_t(INPUT_LINE_LIMIT))
         kings += " a1b1 h8g8 b1a1 g8h8";
     kings.resize(INPUT_LINE_LIMIT + 1);
-    e->write(kings + "\ngo depth 1\n");
-    lines = e->read_until("bestmove");
-    expect_legal_answer(lines);
-    EXPECT_EQ(count_equal(lines, "info string line too long, ignored"), 1);
-    e->send("quit");
-    EXPECT_EQ(e->wait_exit(), 0);
+    EndedRun run = run_to_end(
+        runs_windows_program(GetParam()),
+        [&](std::vector<std::string>& all) {
+            auto e = launch({});
+            e->write(line + "\r\ngo depth 1\n");
+            std::vector<std::string> lines = e->read_until("bestmove");
+            expect_legal_answer(lines);
+            EXPECT_TRUE(lines_with(lines, "info string line too long").empty());
+            all = lines;
+            e->write(kings + "\ngo depth 1\n");
+            lines = e->read_until("bestmove");
+            expect_legal_answer(lines);
+            EXPECT_EQ(count_equal(lines, "info string line too long, ignored"), 1);
+            all.insert(all.end(), lines.begin(), lines.end());
+            e->send("quit");
+            return e;
+        },
+        [](const std::vector<std::string>& all) { return lines_with(all, "bestmove").size() == 2; });
+    EXPECT_EQ(run.exit_code, 0);
 }
 
 // A user typing at a terminal: while a line is half typed, the running
