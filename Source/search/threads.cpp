@@ -16,6 +16,7 @@
 #include "search/search_control.h"
 #include "search/thread_data.h"
 #include "search/time_control.h"
+#include "search/workers.h"
 
 SpinLock thread_blocks_lock;
 
@@ -122,19 +123,16 @@ static void run_master_search()
     if (init_from_snapshot(0) < 0)
         std::exit(-1);
     const int threads = search_control.threads;
-    ThreadHandle helpers[MAX_THREADS];
-    int indexes[MAX_THREADS];
-    for (int i = 1; i < threads; i++) {
-        indexes[i] = i;
-        if (thread_start(&helpers[i], helper_thread_entry, &indexes[i], false))
-            std::exit(-1);
-    }
+    // Parked between searches, the helpers wake at once instead of each
+    // being started again.
+    static WorkerGroup helpers;
+    static int indexes[MAX_THREADS];
+    if (workers_start(helpers, helper_thread_entry, indexes, threads))
+        std::exit(-1);
 
     search_thread_main(0);
 
-    for (int i = 1; i < threads; i++)
-        if (thread_join(&helpers[i]))
-            std::exit(-1);
+    workers_wait(helpers, threads);
     sum_thread_counters();
     for (int i = 1; i < threads; i++)
         free_thread_block(i);

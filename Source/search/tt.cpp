@@ -9,9 +9,9 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "frontend/output.h"
-#include "platform/threads.h"
 #include "search/search_control.h"
 #include "search/thread_data.h"
+#include "search/workers.h"
 #include "search/zobrist.h"
 
 HashSlot* hash_table;
@@ -146,22 +146,20 @@ void* hash_clear_slice(void* arg)
     return nullptr;
 }
 
+// The calling thread clears share 0 itself: with one share no thread is
+// involved at all.
 void hash_clear()
 {
     if (!search_control.hash_mode || !hash_table)
         return;
-    static ThreadHandle workers[MAX_THREADS];
+    static WorkerGroup workers;
     static int indices[MAX_THREADS];
     int n = clear_worker_count();
-    for (int i = 0; i < n; i++) {
-        indices[i] = i;
-        if (thread_start(&workers[i], hash_clear_slice, &indices[i], false) != 0)
-            std::exit(-1);
-    }
-    for (int i = 0; i < n; i++) {
-        if (thread_join(&workers[i]) != 0)
-            std::exit(-1);
-    }
+    if (workers_start(workers, hash_clear_slice, indices, n) != 0)
+        std::exit(-1);
+    indices[0] = 0;
+    hash_clear_slice(&indices[0]);
+    workers_wait(workers, n);
     search_control.hash_fill = 0;
 }
 

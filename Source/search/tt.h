@@ -48,7 +48,8 @@ struct HashHit {
 // search_control.hash_mb becomes the size in force. 1, or 0 when no table is
 // in force (there was none and not even 1 MB could be had).
 int hash_init();
-// Zeroes the table with search_control.threads workers.
+// Zeroes the table in search_control.threads shares: the calling thread
+// takes the first, parked workers the others.
 void hash_clear();
 // Start routine of one clearing worker; the argument points to its index.
 void* hash_clear_slice(void* arg);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -21,6 +22,7 @@
 #include "engine_tables.h"
 #include "launch.h"
 #include "move_lists.h"
+#include "run_to_end.h"
 #include "platform/input.h"
 
 namespace {
@@ -32,12 +34,32 @@ protected:
         if (!GetParam().unavailable.empty())
             GTEST_SKIP() << GetParam().unavailable;
     }
+    std::unique_ptr<EngineProcess> launch(const std::vector<std::string>& switches, const std::string& input_file = "",
+                                          StdinForm form = STDIN_PIPE)
+    {
+        return std::make_unique<EngineProcess>(launch_args(GetParam(), switches), test_dir(), GetParam().program,
+                                               input_file, form);
+    }
     EngineProcess* start(const std::vector<std::string>& switches, const std::string& input_file = "",
                          StdinForm form = STDIN_PIPE)
     {
-        engine_ = std::make_unique<EngineProcess>(launch_args(GetParam(), switches), test_dir(),
-                                                  GetParam().program, input_file, form);
+        engine_ = launch(switches, input_file, form);
         return engine_.get();
+    }
+    // A whole run with the input written and closed (or with none at all),
+    // made once more only on the emulator's own fault at the end.
+    EndedRun run_whole(const std::string& input, StdinForm form,
+                       const std::function<bool(const std::vector<std::string>&)>& complete)
+    {
+        return run_to_end(
+            runs_windows_program(GetParam()),
+            [&](std::vector<std::string>&) {
+                auto e = launch({}, "", form);
+                e->write(input);
+                e->close_input();
+                return e;
+            },
+            complete);
     }
     std::unique_ptr<EngineProcess> engine_;
 };
@@ -114,20 +136,26 @@ void expect_legal_answer(const std::vector<std::string>& lines)
 // same write still run, as does one that comes later on its own.
 TEST_P(BulkInput, OverlongLineThenCommands)
 {
-    EngineProcess* e = start({});
-    e->write(std::string(70000, 'x') + "\nisready\nisready\nisready\n");
-    std::vector<std::string> lines;
-    for (int i = 0; i < 3; i++) {
-        std::vector<std::string> got = e->read_until("readyok");
-        lines.insert(lines.end(), got.begin(), got.end());
-    }
-    e->send("isready");
-    e->send("quit");
-    std::vector<std::string> rest = e->read_to_end();
-    lines.insert(lines.end(), rest.begin(), rest.end());
-    EXPECT_EQ(count_equal(lines, "readyok"), 4);
-    EXPECT_EQ(count_equal(lines, "info string line too long, ignored"), 1);
-    EXPECT_EQ(e->wait_exit(), 0);
+    auto answered = [](const std::vector<std::string>& lines) {
+        return count_equal(lines, "readyok") == 4 && count_equal(lines, "info string line too long, ignored") == 1;
+    };
+    EndedRun run = run_to_end(
+        runs_windows_program(GetParam()),
+        [&](std::vector<std::string>& lines) {
+            auto e = launch({});
+            e->write(std::string(70000, 'x') + "\nisready\nisready\nisready\n");
+            for (int i = 0; i < 3; i++) {
+                std::vector<std::string> got = e->read_until("readyok");
+                lines.insert(lines.end(), got.begin(), got.end());
+            }
+            e->send("isready");
+            e->send("quit");
+            return e;
+        },
+        answered);
+    EXPECT_EQ(count_equal(run.lines, "readyok"), 4);
+    EXPECT_EQ(count_equal(run.lines, "info string line too long, ignored"), 1);
+    EXPECT_EQ(run.exit_code, 0);
 }
 
 // On a pipe that keeps messages (Windows), a message longer than any read is
@@ -171,10 +199,12 @@ TEST_P(BulkInput, ConsoleCommandsFromAFile)
     constexpr int COUNT = 5000;
     std::string file = std::string(::testing::TempDir()) + test_dir() + "_commands.txt";
     std::ofstream(file) << repeated("fen 8/8/3k4/8/8/3K4/3P4/8 w - -\n", COUNT) << "quit\n";
-    EngineProcess* e = start({"-c"}, file);
-    std::vector<std::string> lines = e->read_to_end();
-    EXPECT_EQ(count_equal(lines, "8/8/3k4/8/8/3K4/3P4/8 w - - 0 0"), COUNT);
-    EXPECT_EQ(e->wait_exit(), 0);
+    const std::string fen = "8/8/3k4/8/8/3K4/3P4/8 w - - 0 0";
+    EndedRun run = run_to_end(
+        runs_windows_program(GetParam()), [&](std::vector<std::string>&) { return launch({"-c"}, file); },
+        [&](const std::vector<std::string>& lines) { return count_equal(lines, fen) == COUNT; });
+    EXPECT_EQ(count_equal(run.lines, fen), COUNT);
+    EXPECT_EQ(run.exit_code, 0);
     std::remove(file.c_str());
 }
 
@@ -194,15 +224,14 @@ TEST_P(EndOfInput, SearchIsReportedThenTheRunEnds)
         {"position startpos\ngo ponder\n", ""},
     };
     for (const Case& c : cases) {
-        EngineProcess* e = start({});
-        e->write(c.input);
-        e->close_input();
-        std::vector<std::string> lines = e->read_to_end();
-        ASSERT_EQ(lines_with(lines, "bestmove ").size(), 1u) << c.input;
+        EndedRun run = run_whole(c.input, STDIN_PIPE, [](const std::vector<std::string>& lines) {
+            return lines_with(lines, "bestmove ").size() == 1;
+        });
+        ASSERT_EQ(lines_with(run.lines, "bestmove ").size(), 1u) << c.input;
         if (*c.last_depth) {
-            EXPECT_FALSE(lines_with(lines, c.last_depth).empty()) << c.input;
+            EXPECT_FALSE(lines_with(run.lines, c.last_depth).empty()) << c.input;
         }
-        EXPECT_EQ(e->wait_exit(), 0) << c.input;
+        EXPECT_EQ(run.exit_code, 0) << c.input;
     }
 }
 
@@ -211,9 +240,12 @@ TEST_P(EndOfInput, SearchIsReportedThenTheRunEnds)
 TEST_P(EndOfInput, ClosedInputEndsTheRun)
 {
     auto begin = std::chrono::steady_clock::now();
-    EngineProcess* e = start({}, "", STDIN_CLOSED);
-    e->read_to_end();
-    EXPECT_EQ(e->wait_exit(), 0);
+    // Its last line before the end of input is the calibration's.
+    EndedRun run = run_whole("", STDIN_CLOSED, [](const std::vector<std::string>& lines) {
+        return !lines_with(lines, "info string et= ").empty();
+    });
+    EXPECT_FALSE(lines_with(run.lines, "info string et= ").empty());
+    EXPECT_EQ(run.exit_code, 0);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
 }
 
@@ -230,11 +262,11 @@ TEST_P(LineEnds, NulEndsALine)
         {std::string("isready\0\0\r\n\0isready", 19), 2},
     };
     for (const Case& c : cases) {
-        EngineProcess* e = start({});
-        e->write(c.input);
-        e->close_input();
-        EXPECT_EQ(count_equal(e->read_to_end(), "readyok"), c.answers) << c.input.size() << " bytes";
-        EXPECT_EQ(e->wait_exit(), 0);
+        EndedRun run = run_whole(c.input, STDIN_PIPE, [&](const std::vector<std::string>& lines) {
+            return count_equal(lines, "readyok") == c.answers;
+        });
+        EXPECT_EQ(count_equal(run.lines, "readyok"), c.answers) << c.input.size() << " bytes";
+        EXPECT_EQ(run.exit_code, 0);
     }
 }
 
@@ -247,23 +279,30 @@ TEST_P(LongLines, LongGameWholeLongerLineRefused)
     std::string line = "position startpos moves" + long_game(1300);
     ASSERT_LE(line.size(), size_t(INPUT_LINE_LIMIT));
     line.resize(INPUT_LINE_LIMIT, ' ');
-    EngineProcess* e = start({});
-    e->write(line + "\r\ngo depth 1\n");
-    std::vector<std::string> lines = e->read_until("bestmove");
-    expect_legal_answer(lines);
-    EXPECT_TRUE(lines_with(lines, "info string line too long").empty());
-
-    // Only the two kings, as any head of this line would set.
+    // Only the two kings, as any head of the second line would set.
     std::string kings = "position fen 7k/8/8/8/8/8/8/K7 w - - 0 1 moves";
     while (kings.size() <= size_t(INPUT_LINE_LIMIT))
         kings += " a1b1 h8g8 b1a1 g8h8";
     kings.resize(INPUT_LINE_LIMIT + 1);
-    e->write(kings + "\ngo depth 1\n");
-    lines = e->read_until("bestmove");
-    expect_legal_answer(lines);
-    EXPECT_EQ(count_equal(lines, "info string line too long, ignored"), 1);
-    e->send("quit");
-    EXPECT_EQ(e->wait_exit(), 0);
+    EndedRun run = run_to_end(
+        runs_windows_program(GetParam()),
+        [&](std::vector<std::string>& all) {
+            auto e = launch({});
+            e->write(line + "\r\ngo depth 1\n");
+            std::vector<std::string> lines = e->read_until("bestmove");
+            expect_legal_answer(lines);
+            EXPECT_TRUE(lines_with(lines, "info string line too long").empty());
+            all = lines;
+            e->write(kings + "\ngo depth 1\n");
+            lines = e->read_until("bestmove");
+            expect_legal_answer(lines);
+            EXPECT_EQ(count_equal(lines, "info string line too long, ignored"), 1);
+            all.insert(all.end(), lines.begin(), lines.end());
+            e->send("quit");
+            return e;
+        },
+        [](const std::vector<std::string>& all) { return lines_with(all, "bestmove").size() == 2; });
+    EXPECT_EQ(run.exit_code, 0);
 }
 
 // A user typing at a terminal: while a line is half typed, the running

@@ -49,6 +49,11 @@ public:
     // Everything up to the end of the output, then the exit code (-1 if killed).
     std::vector<std::string> read_to_end();
     int wait_exit();
+    // After wait_exit: the signal that ended the program (0 when it exited,
+    // was killed for a hang, or where programs end by no signal), and
+    // whether its output ended with it rather than by a hang.
+    int end_signal() const { return end_signal_; }
+    bool hung() const { return hung_; }
     const std::string& directory() const { return dir_; }
 
 private:
@@ -70,6 +75,7 @@ private:
     bool ended_ = false, hung_ = false;
     bool exited_ = false; // the program has ended (and, on POSIX, been reaped)
     int status_ = 0;      // POSIX: its wait status then
+    int end_signal_ = 0;
 };
 
 // Output of one whole run with the switches and the input text.

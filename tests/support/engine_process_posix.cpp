@@ -161,5 +161,6 @@ int EngineProcess::reap(bool kill_first)
         waitpid(pid_t(process_), &status_, 0);
         exited_ = true;
     }
+    end_signal_ = WIFSIGNALED(status_) && !kill_first ? WTERMSIG(status_) : 0;
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
