@@ -292,9 +292,11 @@ static void uci_quit()
 
 // A search reads the game position and the options as plain values: a
 // command that changes them waits for the search's end.
-static bool changes_search_input(const char* word)
+// What a running search reads (the game, the options) is not changed under
+// it, and what it writes (the tables its master builds) is not read meanwhile.
+static bool waits_for_search_end(const char* word)
 {
-    return !std::strcmp(word, "position") || !std::strcmp(word, "setoption");
+    return !std::strcmp(word, "position") || !std::strcmp(word, "setoption") || !std::strcmp(word, "_show");
 }
 
 static void hold_until_search_end(const char* command)
@@ -316,7 +318,7 @@ static void execute_command(char* command)
     char* args = command + std::strlen(word);
     if (*args)
         args++;
-    if (search_control.state != SEARCH_IDLE && changes_search_input(word))
+    if (search_control.state != SEARCH_IDLE && waits_for_search_end(word))
         hold_until_search_end(command);
     else if (!std::strcmp(word, "uci"))
         uci_reply();

@@ -7,7 +7,6 @@
 #include "frontend/output.h"
 #include "frontend/settings.h"
 #include "platform/spin_lock.h"
-#include "search/search_control.h"
 #include "search/search_tables.h"
 #include "search/thread_data.h"
 
@@ -31,10 +30,7 @@ static void print_lmr_rows(const int8_t (*table)[LMR_TABLE_SIZE])
 
 void print_search_params()
 {
-    // A running search reads the tables its master built: shown as they are.
-    uint8_t state = search_control.state;
-    if (state != SEARCH_RUNNING && state != SEARCH_PONDERING && state != SEARCH_BATCH)
-        init_search_tables();
+    init_search_tables();
     const SearchTables& t = search_tables;
     std::printf("BP_margin= %d\n", t.BP_margin);
     print_by_depth("FP_depth", t.FP_depth, "margins", futility_margin);

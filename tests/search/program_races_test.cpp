@@ -43,7 +43,7 @@ std::vector<Session> sessions()
         {"CommandsDuringSearch", {"go infinite", "<info depth", "position startpos moves g1f3",
                                   "setoption name Contempt value 10", "setoption name MultiPV value 2",
                                   "stop", "<bestmove", "go depth 4", "<bestmove"}, true},
-        {"ShowDuringSearch", {"go infinite", "<info depth", "_show", "<LMR table", "stop", "<bestmove"}, true},
+        {"ShowDuringSearch", {"go infinite", "<info depth", "_show", "stop", "<bestmove", "<LMR table"}, true},
         {"StrengthLimitMultiPV", {"setoption name UCI_LimitStrength value true", "setoption name UCI_Elo value 2200",
                                   "setoption name MultiPV value 3", "go movetime 300", "<bestmove"}, true},
         {"Tablebases", {"setoption name SyzygyPath value " + syzygy_path,
