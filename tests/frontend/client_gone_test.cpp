@@ -11,14 +11,7 @@
 
 namespace {
 
-class ClientGone : public ::testing::TestWithParam<Launch> {
-protected:
-    void SetUp() override
-    {
-        if (!GetParam().unavailable.empty())
-            GTEST_SKIP() << GetParam().unavailable;
-    }
-};
+class ClientGone : public LaunchTest {};
 
 // Far longer than the engine needs to notice, far shorter than the searches
 // below take: only a hang reaches it.

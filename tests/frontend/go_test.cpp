@@ -24,14 +24,9 @@ namespace {
 // tells an answer from a search that goes on and on.
 constexpr int ANSWER_MS = 10000;
 
-class GoTest : public ::testing::TestWithParam<Launch> {
+class GoTest : public LaunchTest {
 protected:
     static void SetUpTestSuite() { search_test_init(); }
-    void SetUp() override
-    {
-        if (!GetParam().unavailable.empty())
-            GTEST_SKIP() << GetParam().unavailable;
-    }
     EngineProcess* start(const std::vector<std::string>& switches)
     {
         engine_ = std::make_unique<EngineProcess>(launch_args(GetParam(), switches), test_dir(), GetParam().program);

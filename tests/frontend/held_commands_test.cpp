@@ -13,13 +13,8 @@
 
 namespace {
 
-class HeldCommands : public ::testing::TestWithParam<Launch> {
+class HeldCommands : public LaunchTest {
 protected:
-    void SetUp() override
-    {
-        if (!GetParam().unavailable.empty())
-            GTEST_SKIP() << GetParam().unavailable;
-    }
     EngineProcess* start()
     {
         engine_ = std::make_unique<EngineProcess>(launch_args(GetParam(), {}), test_dir(), GetParam().program);

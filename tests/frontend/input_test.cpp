@@ -27,13 +27,8 @@
 
 namespace {
 
-class LaunchTest : public ::testing::TestWithParam<Launch> {
+class InputTest : public LaunchTest {
 protected:
-    void SetUp() override
-    {
-        if (!GetParam().unavailable.empty())
-            GTEST_SKIP() << GetParam().unavailable;
-    }
     std::unique_ptr<EngineProcess> launch(const std::vector<std::string>& switches, const std::string& input_file = "",
                                           StdinForm form = STDIN_PIPE)
     {
@@ -64,11 +59,11 @@ protected:
     std::unique_ptr<EngineProcess> engine_;
 };
 
-class BulkInput : public LaunchTest {};
-class EndOfInput : public LaunchTest {};
-class LineEnds : public LaunchTest {};
-class LongLines : public LaunchTest {};
-class TypedInput : public LaunchTest {};
+class BulkInput : public InputTest {};
+class EndOfInput : public InputTest {};
+class LineEnds : public InputTest {};
+class LongLines : public InputTest {};
+class TypedInput : public InputTest {};
 
 int count_equal(const std::vector<std::string>& lines, const std::string& text)
 {

@@ -75,3 +75,13 @@ inline std::string launch_name(const testing::TestParamInfo<Launch>& info)
 {
     return info.param.name;
 }
+
+// A test run once for each launch; a launch that cannot be tried here is skipped.
+class LaunchTest : public ::testing::TestWithParam<Launch> {
+protected:
+    void SetUp() override
+    {
+        if (!GetParam().unavailable.empty())
+            GTEST_SKIP() << GetParam().unavailable;
+    }
+};
