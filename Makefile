@@ -11,6 +11,8 @@ run:
 
 test:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@grep -q '^ORMICK_TESTS:INTERNAL=ON$$' $(BUILD)/CMakeCache.txt || \
+		{ echo "make test needs GoogleTest: install it first (Debian/Ubuntu: apt-get install libgtest-dev)"; exit 1; }
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE bench
 
