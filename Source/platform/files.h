@@ -7,10 +7,8 @@
 // The longest file name or list of folders that the engine takes from a user.
 constexpr int FILE_NAME_CHARS = 1023;
 
-// Opens a file by a user's name, with the modes of fopen. A name in UTF-8
-// opens the file of that name on every system; where the system has a code
-// page of its own, a name written in it opens too. Null on failure, with
-// errno telling why.
+// Opens a file by a user's name in UTF-8, with the modes of fopen. Null on
+// failure, with errno telling why.
 FILE* open_file(const char* name, const char* mode);
 // Bytes in an open file, whatever its size; the file position is kept. -1
 // when the system cannot tell.
