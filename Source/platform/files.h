@@ -7,6 +7,9 @@
 // The longest file name or list of folders that the engine takes from a user.
 constexpr int FILE_NAME_CHARS = 1023;
 
+// The separator the system puts between a folder and a name in it.
+extern const char FOLDER_SEPARATOR;
+
 // Opens a file by a user's name in UTF-8, with the modes of fopen. Null on
 // failure, with errno telling why.
 FILE* open_file(const char* name, const char* mode);

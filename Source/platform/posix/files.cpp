@@ -6,6 +6,8 @@
 
 static_assert(sizeof(off_t) == 8, "offsets beyond 2 GiB need a 64-bit off_t");
 
+const char FOLDER_SEPARATOR = '/';
+
 FILE* open_file(const char* name, const char* mode)
 {
     return std::fopen(name, mode);

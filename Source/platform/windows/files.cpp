@@ -37,6 +37,8 @@ bool long_name_form(wchar_t* wide, int capacity)
     return true;
 }
 
+const char FOLDER_SEPARATOR = '\\';
+
 bool wide_name(const char* name, wchar_t* wide, int capacity)
 {
     return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, capacity) > 0
