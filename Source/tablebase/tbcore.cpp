@@ -52,7 +52,7 @@ void hash_add(uint64_t key, TbTable* table)
 }
 
 // Room for a directory of the longest path list, a separator, a table's name and suffix.
-constexpr size_t TB_PATH_SIZE = FILE_NAME_CHARS + 32;
+constexpr size_t TB_PATH_SIZE = FILE_NAME_BYTES + 32;
 
 bool find_file(const char* name, const char* suffix, char* path, uint64_t* size)
 {

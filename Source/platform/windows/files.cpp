@@ -39,6 +39,13 @@ bool long_name_form(wchar_t* wide, int capacity)
 
 const char FOLDER_SEPARATOR = '\\';
 
+// The conversion turns bytes that are no whole letter into replacement
+// characters, one for 3 bytes at most, so the count keeps its bound.
+int file_name_chars(const char* name)
+{
+    return MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0) - 1;
+}
+
 bool wide_name(const char* name, wchar_t* wide, int capacity)
 {
     return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, capacity) > 0
