@@ -241,7 +241,7 @@ void book_make_from_pgn()
     FILE* pgn = open_or_exit(name, "r");
     free_nodes();
     node_count = 0;
-    char line[FILE_NAME_CHARS + 64];
+    char line[FILE_NAME_BYTES + 64];
     format_text(line, sizeof line, " Creating file %s from games in %s", book_file_name, name);
     print_line(line);
 

@@ -172,7 +172,7 @@ static uint8_t* read_file(const char* name, size_t* size)
 
 static void setup_file(const char* name)
 {
-    char line[FILE_NAME_CHARS + 64];
+    char line[FILE_NAME_BYTES + 64];
     size_t size = 0;
     uint8_t* data = read_file(name, &size);
     if (!data) {

@@ -290,7 +290,7 @@ void run_epd_analysis()
     FILE* in = open_or_exit(es.input_file, "r");
     exit_if_same_file(es.input_file, es.output_file);
     FILE* out = open_or_exit(es.output_file, "w");
-    char heading[FILE_NAME_CHARS + 32];
+    char heading[FILE_NAME_BYTES + 32];
     format_text(heading, sizeof heading, "Analyzing %s...", es.input_file);
     print_line(heading);
     char line[EPD_LINE_CHARS + 1];

@@ -1,8 +1,7 @@
 #include "frontend/startup.h"
 #include "platform/arguments.h"
 
-int main(int argc, char** argv)
+int program_main(int argc, char** argv)
 {
-    utf8_arguments(&argc, &argv);
     return run_program(argc, argv);
 }

@@ -19,8 +19,8 @@
 // A configuration file may name another one; a cycle of files stops here.
 constexpr int CONFIG_NESTING_LIMIT = 8;
 constexpr int CONFIG_NAME_CHARS = 100;
-constexpr int CONFIG_VALUE_CHARS = FILE_NAME_CHARS + 1; // one more than a path keeps: longer is refused, not cut
-constexpr int CONFIG_LINE_SIZE = 4096;
+constexpr int CONFIG_VALUE_CHARS = FILE_NAME_BYTES + 1; // one more than a path keeps: longer is refused, not cut
+constexpr int CONFIG_LINE_SIZE = CONFIG_VALUE_CHARS + 1024; // a value with its name and blanks
 constexpr int UCI_ELO_MIN = 1500;
 
 int text_to_int(const char* text)
@@ -65,10 +65,10 @@ int option_set_bool(const char* name, const char* text)
 // as the empty value does.
 static bool set_path_option(const char* name, PathText& field, const char* value)
 {
-    char line[FILE_NAME_CHARS + 64];
+    char line[FILE_NAME_BYTES + 64];
     if (!std::strcmp(value, "<empty>"))
         value = "";
-    if (std::strlen(value) > FILE_NAME_CHARS) {
+    if (file_name_chars(value) > FILE_NAME_CHARS) {
         format_text(line, sizeof line, "info string %s refused: longer than %d characters", name, FILE_NAME_CHARS);
         print_line(line);
         return false;
@@ -196,7 +196,7 @@ void print_option_check(const char* name, int value)
 
 static void print_option_string(const char* name, const char* value)
 {
-    char line[FILE_NAME_CHARS + 64];
+    char line[FILE_NAME_BYTES + 64];
     format_text(line, sizeof line, "option name %s type string default %s", name, value);
     print_line(line);
 }

@@ -5,7 +5,7 @@
 #include "platform/files.h"
 
 // A file name or a list of folders, as long as a user may give one.
-using PathText = char[FILE_NAME_CHARS + 1];
+using PathText = char[FILE_NAME_BYTES + 1];
 
 struct Settings {
     uint16_t eval_params_dirty;

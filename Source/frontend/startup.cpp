@@ -57,7 +57,7 @@ struct SwitchWalk {
 // with the run (result 1): a cut name would open another file, or none.
 static int set_path_switch(const char* name, PathText& field, const char* value)
 {
-    if (std::strlen(value) <= FILE_NAME_CHARS) {
+    if (file_name_chars(value) <= FILE_NAME_CHARS) {
         set_text_field(field, value);
         return 0;
     }

@@ -22,7 +22,7 @@ uint8_t report_hold;
 bool position_refused = false;
 
 constexpr int OPTION_NAME_CHARS = 99;
-constexpr int OPTION_VALUE_CHARS = FILE_NAME_CHARS + 1; // one more than a path keeps: longer is refused, not cut
+constexpr int OPTION_VALUE_CHARS = FILE_NAME_BYTES + 1; // one more than a path keeps: longer is refused, not cut
 constexpr int DEPTH_LIMIT_MAX = 66;
 constexpr float UNLIMITED_TIME = 10000000.0f;
 

@@ -1,7 +1,7 @@
-// The program's command-line words, in UTF-8 on every system.
+// The program's command-line words, in UTF-8 on every system. The system's
+// own entry (platform/<system>/arguments.cpp, part of the programs only)
+// takes the words in the form the system gives them and hands them on.
 #pragma once
 
-// Replaces the words main was given by the command line's words in UTF-8
-// where the system hands main a narrower form (on Windows, the code page,
-// which loses every letter beyond it); elsewhere leaves them as they are.
-void utf8_arguments(int* argc, char*** argv);
+// The program's start, given the words in UTF-8 (frontend/main.cpp).
+int program_main(int argc, char** argv);

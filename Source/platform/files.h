@@ -4,13 +4,22 @@
 #include <cstdint>
 #include <cstdio>
 
-// The longest file name or list of folders that the engine takes from a user.
+// The longest file name or list of folders that the engine takes from a
+// user, in the system's own characters (file_name_chars).
 constexpr int FILE_NAME_CHARS = 1023;
+// Room for such a name in UTF-8, which takes up to 4 bytes a character.
+constexpr int FILE_NAME_BYTES = 4 * FILE_NAME_CHARS;
 
-// Opens a file by a user's name, with the modes of fopen. A name in UTF-8
-// opens the file of that name on every system; where the system has a code
-// page of its own, a name written in it opens too. Null on failure, with
-// errno telling why.
+// The separator the system puts between a folder and a name in it.
+extern const char FOLDER_SEPARATOR;
+
+// The length of a UTF-8 name as the system counts the characters of its
+// names: UTF-16 units on Windows, code points elsewhere. Text that is not
+// UTF-8 still counts one character for every 4 bytes or fewer, so a name of
+// FILE_NAME_CHARS never takes more than FILE_NAME_BYTES.
+int file_name_chars(const char* name);
+// Opens a file by a user's name in UTF-8, with the modes of fopen. Null on
+// failure, with errno telling why.
 FILE* open_file(const char* name, const char* mode);
 // Bytes in an open file, whatever its size; the file position is kept. -1
 // when the system cannot tell.

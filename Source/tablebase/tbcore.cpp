@@ -51,13 +51,18 @@ void hash_add(uint64_t key, TbTable* table)
     exit(1);
 }
 
-// Room for a directory of the longest path list, "/", a table's name and suffix.
-constexpr size_t TB_PATH_SIZE = FILE_NAME_CHARS + 32;
+// Room for a directory of the longest path list, a separator, a table's name and suffix.
+constexpr size_t TB_PATH_SIZE = FILE_NAME_BYTES + 32;
 
 bool find_file(const char* name, const char* suffix, char* path, uint64_t* size)
 {
     for (const char* dir : tb_directories) {
-        int n = snprintf(path, TB_PATH_SIZE, "%s/%s%s", dir, name, suffix);
+        // The system's own separator: in Windows' long form ("\\?\C:\tb")
+        // '/' is none. A folder that ends in one gets no second.
+        size_t length = strlen(dir);
+        char last = length ? dir[length - 1] : 0;
+        const char separator[2] = {last == FOLDER_SEPARATOR || last == '/' ? '\0' : FOLDER_SEPARATOR, '\0'};
+        int n = snprintf(path, TB_PATH_SIZE, "%s%s%s%s", dir, separator, name, suffix);
         if (n > 0 && size_t(n) < TB_PATH_SIZE && regular_file_size(path, size))
             return true;
     }

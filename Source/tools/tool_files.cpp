@@ -34,7 +34,7 @@ void exit_if_same_file(const char* a, const char* b)
 {
     if (!same_file(a, b))
         return;
-    char text[2 * FILE_NAME_CHARS + 64];
+    char text[2 * FILE_NAME_BYTES + 64];
     format_text(text, sizeof text, "info string %s and %s are the same file", a, b);
     print_line(text);
     std::exit(1);
@@ -43,7 +43,7 @@ void exit_if_same_file(const char* a, const char* b)
 void print_open_failure(const char* name)
 {
     const char* reason = std::strerror(errno);
-    char text[FILE_NAME_CHARS + 128];
+    char text[FILE_NAME_BYTES + 128];
     format_text(text, sizeof text, "info string can't open %s: %s", name, reason);
     print_line(text);
 }

@@ -136,7 +136,7 @@ void make_tune_file(const char* input_name, char* output_name, int variant)
     exit_if_same_file(input_name, output_name);
     FILE* in = open_or_exit(input_name, "r");
     FILE* out = open_or_exit(output_name, "w");
-    char text[FILE_NAME_CHARS + 32];
+    char text[FILE_NAME_BYTES + 32];
     format_text(text, sizeof text, "Creating file %s", output_name);
     print_line(text);
     engine_state.noise = 99999;

@@ -105,8 +105,7 @@ TEST_P(MissingFiles, ToolsFailAndTheEngineGoesOn)
 // engine opens by a user's name. Its name comes in UTF-8 over the pipe (as
 // most interfaces write) and on the command line (where Windows gives the
 // program the system's own UTF-16 words, of which the code page would lose
-// all but the Latin letters); the Windows program also takes a name in the
-// system's code page (Wine's is 1252 here, as on western Windows).
+// all but the Latin letters).
 TEST_P(NonAsciiNames, FilesInAFolderOfManyScriptsOpen)
 {
     if (!GetParam().unavailable.empty())
@@ -116,11 +115,9 @@ TEST_P(NonAsciiNames, FilesInAFolderOfManyScriptsOpen)
     const fs::path folder = base / fs::path(reinterpret_cast<const char8_t*>(name));
     fs::remove_all(base);
     fs::create_directories(folder);
-    // Also "Bücher", for the code page, and for the console, which takes no
-    // name with spaces.
+    // Also "Bücher", for the console, which takes no name with spaces.
     const fs::path latin = base / fs::path(u8"B\u00fccher");
     fs::create_directories(latin);
-    copy_writable(testdata_path("book.bin"), latin / "buch.bin");
     copy_writable(testdata_path("book.bin"), folder / "buch.bin");
     write_small_network(folder / "netz.nn");
     for (const char* table : {"KRvK.rtbw", "KRvK.rtbz"})
@@ -131,7 +128,6 @@ TEST_P(NonAsciiNames, FilesInAFolderOfManyScriptsOpen)
     std::ofstream(folder / "aufgaben.epd") << "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - bm Rd8#; id \"mate\";\n";
 
     const std::string utf8 = base.string() + "/" + name;
-    const std::string code_page = base.string() + "/B\xFC" "cher";
     const std::string latin_utf8 = base.string() + "/B\xC3\xBC" "cher";
     const std::string book_game = "setoption name OwnBook value true\nsetoption name OwnBook_File value ";
     const std::string book_go = "/buch.bin\nposition startpos\ngo wtime 60000 btime 60000\n";
@@ -143,7 +139,7 @@ TEST_P(NonAsciiNames, FilesInAFolderOfManyScriptsOpen)
         std::string expected; // the start of a line the run prints
         std::string written;  // a file in the folder the run writes, or empty
     };
-    std::vector<Case> cases = {
+    const Case cases[] = {
         {{}, book_game + utf8 + book_go, "info string book move is ", ""},
         {{}, "setoption name NN_File value " + utf8 + "/netz.nn\n", "info string loaded " + utf8 + "/netz.nn", ""},
         {{}, "setoption name SyzygyPath value " + utf8 + "\n" + table_go, "info string found 1 tablebases", ""},
@@ -157,8 +153,6 @@ TEST_P(NonAsciiNames, FilesInAFolderOfManyScriptsOpen)
         {{"-scan_pgn3", utf8 + "/partie.pgn", "-o", utf8 + "/stellungen.epd"}, "", "games= 1", "stellungen.epd"},
         {{"-anepd", utf8 + "/aufgaben.epd", "-o", utf8 + "/analyse.epd", "-d", "2"}, "", "Analyzing ", "analyse.epd"},
     };
-    if (runs_windows_program(GetParam()))
-        cases.push_back({{}, book_game + code_page + book_go, "info string book move is ", ""});
     for (const Case& c : cases) {
         std::string what = shown(c.switches) + c.input;
         RunResult r = run(GetParam(), c.switches, c.input);
@@ -193,12 +187,47 @@ TEST_P(CommandLineWords, NamesArriveWhole)
         "\xD1\x88\xD0\xB0\xD1\x85\xD0\xBC\xD0\xB0\xD1\x82\xD1\x8B.cfg",
         "\xE6\xA3\x8B \xE8\xAD\x9C.cfg",
         "Jos\xC3\xA9 \xF0\x9F\x90\xB4.cfg",
+        // "Ã©", whose code-page bytes would read as the UTF-8 of "é".
+        "\xC3\x83\xC2\xA9.cfg",
     };
     for (const std::string& name : names) {
         RunResult r = run(GetParam(), {"-cfg", name}, "");
         EXPECT_EQ(lines_with(r.lines, "info string can't open " + name + ": ").size(), 1u) << name;
         EXPECT_EQ(r.exit_code, 1) << name;
     }
+}
+
+// A name is read as UTF-8 and nothing else: the file whose name the bytes
+// of "é" spell in a code page (1252: "Ã©") is another file and stays closed,
+// whether the name comes over the pipe or on the command line.
+TEST_P(NonAsciiNames, NameOpensOnlyItsOwnFile)
+{
+    if (!GetParam().unavailable.empty())
+        GTEST_SKIP() << GetParam().unavailable;
+    const fs::path base = fs::path(::testing::TempDir()) / (test_dir() + "_files");
+    fs::remove_all(base);
+    fs::create_directories(base);
+    std::ofstream(base / fs::path(u8"\u00c3\u00a9.cfg")) << "MultiPV = 3\n";
+    const std::string wanted = base.string() + "/\xC3\xA9.cfg";
+    const std::string other = base.string() + "/\xC3\x83\xC2\xA9.cfg";
+    struct Case {
+        std::vector<std::string> switches;
+        std::string input;
+        bool opens;
+    } cases[] = {
+        {{}, "setoption name ConfigFilePath value " + wanted + "\n", false},
+        {{"-cfg", wanted}, "", false},
+        {{}, "setoption name ConfigFilePath value " + other + "\n", true},
+        {{"-cfg", other}, "", true},
+    };
+    for (const Case& c : cases) {
+        std::string what = shown(c.switches) + c.input;
+        RunResult r = run(GetParam(), c.switches, c.input + "quit\n");
+        EXPECT_EQ(has_prefix(r.lines, "info string MultiPV set to 3"), c.opens) << what;
+        EXPECT_EQ(has_prefix(r.lines, "info string can't open " + wanted + ": "), !c.opens) << what;
+        EXPECT_EQ(r.exit_code, c.opens || c.switches.empty() ? 0 : 1) << what;
+    }
+    fs::remove_all(base);
 }
 
 // An interface that sends every option with its default at start-up sends

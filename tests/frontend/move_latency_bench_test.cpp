@@ -92,19 +92,11 @@ std::vector<Latency> pipe_latencies(const std::string& program, const std::vecto
     return l;
 }
 
-std::string windows_path(std::string path)
-{
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return "Z:" + path;
-}
-
 // The same latencies measured by the GUI host under the emulator, on the
 // pipes of the Windows system's own.
 std::vector<Latency> gui_pipe_latencies(const Launch& windows)
 {
-    std::vector<std::string> words = {ORMICK_WINDOWS_GUI_HOST, windows_path(windows.first[0])};
+    std::vector<std::string> words = {ORMICK_WINDOWS_GUI_HOST, windows_full_name(windows.first[0])};
     std::vector<std::string> commands = short_clocks();
     words.insert(words.end(), commands.begin() + 1, commands.end());
     RunResult r = run_engine(words, "", test_dir(), windows.program);

@@ -63,11 +63,12 @@ TEST(Settings, RestoreKeepsCommittedOptionsAndUndoesConsoleChanges)
 TEST(Settings, TextFieldsAreCutToCapacity)
 {
     settings_init_defaults();
-    std::string long_text(2000, 'x');
+    // Room for the longest name in UTF-8: 1023 characters of 4 bytes.
+    std::string long_text(5000, 'x');
     set_text_field(settings.SyzygyPath, long_text.c_str());
-    EXPECT_EQ(std::strlen(settings.SyzygyPath), 1023u);
+    EXPECT_EQ(std::strlen(settings.SyzygyPath), 4092u);
     set_text_field(settings.NN_File, long_text.c_str());
-    EXPECT_EQ(std::strlen(settings.NN_File), 1023u);
+    EXPECT_EQ(std::strlen(settings.NN_File), 4092u);
     set_text_field(settings.NN_File, "net.bin");
     EXPECT_STREQ(settings.NN_File, "net.bin");
 }

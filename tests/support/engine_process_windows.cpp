@@ -5,6 +5,17 @@
 #include <direct.h>
 #include <windows.h>
 
+// The tests write names in UTF-8; the system takes them in UTF-16, as an
+// interface that starts the engine passes them.
+static std::wstring wide(const std::string& text)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring w(size_t(n > 0 ? n : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, w.data(), n);
+    w.resize(w.size() - 1);
+    return w;
+}
+
 // One argument of a command line, quoted as the C runtime splits them.
 static std::string quoted(const std::string& arg)
 {
@@ -53,7 +64,7 @@ EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std
                              const std::string& program, const std::string& input_file, StdinForm form)
 {
     dir_ = std::string(::testing::TempDir()) + dir;
-    _mkdir(dir_.c_str());
+    _wmkdir(wide(dir_).c_str());
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE child_in, to_child, from_child, child_out;
     if (form == STDIN_TERMINAL) {
@@ -77,7 +88,7 @@ EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std
         to_child = INVALID_HANDLE_VALUE;
         child_in = form == STDIN_CLOSED
             ? nullptr
-            : CreateFileA(input_file.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
+            : CreateFileW(wide(input_file).c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     std::string line = quoted(program);
@@ -85,15 +96,16 @@ EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std
         line += ' ';
         line += quoted(s);
     }
-    STARTUPINFOA start{};
+    STARTUPINFOW start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
     start.hStdInput = child_in;
     start.hStdOutput = child_out;
     start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    bool started = CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  dir_.c_str(), &start, &info);
+    std::wstring wide_line = wide(line);
+    bool started = CreateProcessW(wide(program).c_str(), wide_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                  wide(dir_).c_str(), &start, &info);
     if (child_in)
         CloseHandle(child_in);
     CloseHandle(child_out);

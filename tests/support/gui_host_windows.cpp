@@ -1,12 +1,12 @@
 // A host that runs the engine as a Windows GUI does: its standard input and
-// output are pipes from CreatePipe, the engine started by CreateProcess. It
+// output are pipes from CreatePipe, the engine started by CreateProcessW. It
 // prints the time from a command to its answer, median and maximum of RUNS,
 // one line per command: "<command>|<median ms>|<max ms>". First comes the
 // floor the system's pipes set: a line's way to a child that echoes it, and
 // back ("echo"). For benchmarks only.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -20,7 +20,7 @@ struct Child {
     std::string pending;
 };
 
-bool start(Child* c, const char* program, const char* extra)
+bool start(Child* c, const wchar_t* program, const wchar_t* extra)
 {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE child_in, child_out;
@@ -28,15 +28,15 @@ bool start(Child* c, const char* program, const char* extra)
         return false;
     SetHandleInformation(c->to, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(c->from, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA start{};
+    STARTUPINFOW start{};
     start.cb = sizeof start;
     start.dwFlags = STARTF_USESTDHANDLES;
     start.hStdInput = child_in;
     start.hStdOutput = child_out;
     start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    std::string line = std::string("\"") + program + "\" " + extra;
-    bool started = CreateProcessA(program, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &info);
+    std::wstring line = std::wstring(L"\"") + program + L"\" " + extra;
+    bool started = CreateProcessW(program, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &info);
     CloseHandle(child_in);
     CloseHandle(child_out);
     c->process = info.hProcess;
@@ -109,19 +109,31 @@ int echo()
     return 0;
 }
 
+// A command as the engine reads it, in UTF-8.
+std::string utf8(const wchar_t* text)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string s(size_t(n > 0 ? n : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, s.data(), n, nullptr, nullptr);
+    s.resize(s.size() - 1);
+    return s;
+}
+
 } // namespace
 
-int main(int argc, char** argv)
+// wmain (linked with -municode): the engine's name in UTF-16 as the system
+// gives it, passed on to CreateProcessW as it is.
+int wmain(int argc, wchar_t** argv)
 {
-    if (argc == 2 && !std::strcmp(argv[1], "-echo"))
+    if (argc == 2 && !std::wcscmp(argv[1], L"-echo"))
         return echo();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s engine.exe go-command...\n", argv[0]);
+        std::fprintf(stderr, "usage: ormick-gui-host engine.exe go-command...\n");
         return 2;
     }
-    char self[MAX_PATH];
+    wchar_t self[MAX_PATH];
     Child floor, engine;
-    if (!GetModuleFileNameA(nullptr, self, MAX_PATH) || !start(&floor, self, "-echo") || !start(&engine, argv[1], ""))
+    if (!GetModuleFileNameW(nullptr, self, MAX_PATH) || !start(&floor, self, L"-echo") || !start(&engine, argv[1], L""))
         return 1;
     report(&floor, "echo", "isready", "isready", false);
     CloseHandle(floor.to);
@@ -130,7 +142,7 @@ int main(int argc, char** argv)
     read_until(&engine, "uciok");
     report(&engine, "isready", "isready", "readyok", false);
     for (int i = 2; i < argc; i++)
-        report(&engine, argv[i], argv[i], "bestmove", true);
+        report(&engine, utf8(argv[i]), utf8(argv[i]), "bestmove", true);
     send(&engine, "quit");
     WaitForSingleObject(engine.process, INFINITE);
     return 0;

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,21 @@ inline bool runs_windows_program(const Launch& l)
     return true;
 #else
     return std::string(l.name) == "windows";
+#endif
+}
+
+// A file or folder of this machine by its full Windows name, as a Windows
+// program takes it (the emulator shows the Linux root as drive Z:).
+inline std::string windows_full_name(const std::string& path)
+{
+    std::string name = std::filesystem::absolute(path).lexically_normal().string();
+    for (char& c : name)
+        if (c == '/')
+            c = '\\';
+#ifdef ORMICK_UNDER_EMULATOR
+    return name;
+#else
+    return "Z:" + name;
 #endif
 }
 

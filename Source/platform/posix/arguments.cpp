@@ -1,6 +1,7 @@
+// The words come as the caller wrote them, UTF-8 on every current system.
 #include "platform/arguments.h"
 
-// The words come as the caller wrote them, UTF-8 on every current system.
-void utf8_arguments(int*, char***)
+int main(int argc, char** argv)
 {
+    return program_main(argc, argv);
 }

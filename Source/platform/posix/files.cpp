@@ -6,6 +6,21 @@
 
 static_assert(sizeof(off_t) == 8, "offsets beyond 2 GiB need a 64-bit off_t");
 
+const char FOLDER_SEPARATOR = '/';
+
+// A lead byte and the continuation bytes it announces are one letter; any
+// other byte counts on its own.
+int file_name_chars(const char* name)
+{
+    int chars = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; chars++) {
+        int continuations = *p >= 0xF0 ? 3 : *p >= 0xE0 ? 2 : *p >= 0xC0 ? 1 : 0;
+        for (p++; continuations > 0 && (*p & 0xC0) == 0x80; continuations--)
+            p++;
+    }
+    return chars;
+}
+
 FILE* open_file(const char* name, const char* mode)
 {
     return std::fopen(name, mode);

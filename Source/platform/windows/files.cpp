@@ -1,6 +1,6 @@
-// Files on Windows. Every name goes through the wide-character calls, in
-// each form a user may mean it (wide_name.h), so that any letter and any
-// length the system allows opens. The C library's plain fseek and ftell stop
+// Files on Windows. Every name is converted from UTF-8 once and goes
+// through the wide-character calls, so that any letter and any length the
+// system allows opens. The C library's plain fseek and ftell stop
 // at 2 GiB here, so offsets go through the 64-bit calls.
 #include <cerrno>
 #include <cstdio>
@@ -37,29 +37,27 @@ bool long_name_form(wchar_t* wide, int capacity)
     return true;
 }
 
-bool wide_name(const char* name, int form, wchar_t* wide, int capacity)
+const char FOLDER_SEPARATOR = '\\';
+
+// The conversion turns bytes that are no whole letter into replacement
+// characters, one for 3 bytes at most, so the count keeps its bound.
+int file_name_chars(const char* name)
 {
-    bool ascii = true;
-    for (const char* p = name; *p; p++)
-        ascii = ascii && (unsigned char)*p < 0x80;
-    if (form == 1 && ascii)
-        return false;
-    UINT code_page = form == 0 ? CP_UTF8 : CP_ACP;
-    return MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, name, -1, wide, capacity) > 0
+    return MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0) - 1;
+}
+
+bool wide_name(const char* name, wchar_t* wide, int capacity)
+{
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide, capacity) > 0
         && long_name_form(wide, capacity);
 }
 
 HANDLE open_existing(const char* name, DWORD access, DWORD share, DWORD flags)
 {
     wchar_t wide[WIDE_NAME_CHARS];
-    for (int form = 0; form < NAME_FORMS; form++) {
-        if (!wide_name(name, form, wide, WIDE_NAME_CHARS))
-            continue;
-        HANDLE h = CreateFileW(wide, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
-        if (h != INVALID_HANDLE_VALUE)
-            return h;
-    }
-    return INVALID_HANDLE_VALUE;
+    if (!wide_name(name, wide, WIDE_NAME_CHARS))
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(wide, access, share, nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
 FILE* open_file(const char* name, const char* mode)
@@ -69,17 +67,12 @@ FILE* open_file(const char* name, const char* mode)
     for (; mode[n] && n < 7; n++)
         wide_mode[n] = wchar_t(mode[n]);
     wide_mode[n] = 0;
-    bool tried = false;
-    for (int form = 0; form < NAME_FORMS; form++) {
-        if (!wide_name(name, form, wide, WIDE_NAME_CHARS))
-            continue;
-        if (FILE* f = _wfopen(wide, wide_mode))
-            return f;
-        tried = true;
+    if (!wide_name(name, wide, WIDE_NAME_CHARS)) {
+        bool utf8 = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0) > 0;
+        errno = utf8 ? ENAMETOOLONG : EILSEQ;
+        return nullptr;
     }
-    if (!tried)
-        errno = ENAMETOOLONG; // no form fits (or none is valid text)
-    return nullptr;
+    return _wfopen(wide, wide_mode);
 }
 
 int64_t file_length(FILE* file)
@@ -102,11 +95,8 @@ bool regular_file_size(const char* name, uint64_t* size)
 {
     WIN32_FILE_ATTRIBUTE_DATA data;
     wchar_t wide[WIDE_NAME_CHARS];
-    bool found = false;
-    for (int form = 0; form < NAME_FORMS && !found; form++)
-        found = wide_name(name, form, wide, WIDE_NAME_CHARS)
-            && GetFileAttributesExW(wide, GetFileExInfoStandard, &data);
-    if (!found || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!wide_name(name, wide, WIDE_NAME_CHARS) || !GetFileAttributesExW(wide, GetFileExInfoStandard, &data)
+        || (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
     *size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return true;

@@ -6,21 +6,14 @@
 // name and suffix after it and the long-name prefix before it.
 constexpr int WIDE_NAME_CHARS = 2 * 1024 + 64;
 
-// A user's name may be meant in two forms: UTF-8 (what most interfaces
-// write, and the command line as the program takes it) and the system's code
-// page (older interfaces). They are tried in that order: a name can be valid
-// UTF-8 by chance.
-constexpr int NAME_FORMS = 2;
-
-// The name in the given form (0: UTF-8, 1: the code page) as UTF-16, in the
-// long form where it needs it; false when the name is not valid in that form,
-// too long, or (form 1) no different from form 0.
-bool wide_name(const char* name, int form, wchar_t* wide, int capacity);
+// The UTF-8 name as UTF-16, in the long form where it needs it; false when
+// the name is not UTF-8 or too long.
+bool wide_name(const char* name, wchar_t* wide, int capacity);
 // A full path of MAX_PATH characters or more in the form the system calls
 // take beyond that length ("\\?\C:\...", "\\?\UNC\server\..."), with "." and
 // ".." resolved and each '/' a '\'; any other name is left as it is (a
 // relative name must be resolved against the working folder, and the long
 // form takes none). False when the long form does not fit.
 bool long_name_form(wchar_t* wide, int capacity);
-// CreateFile with OPEN_EXISTING for a user's name, in each of its forms.
+// CreateFile with OPEN_EXISTING for a user's name.
 HANDLE open_existing(const char* name, DWORD access, DWORD share, DWORD flags);
