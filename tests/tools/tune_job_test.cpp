@@ -119,9 +119,11 @@ TEST_F(TuneJob, LeafPositionsTurnWithTheSideToMove)
 {
     std::vector<std::string> lines = run(1);
     ASSERT_EQ(lines.size(), 4u);
-    const char* opcode[4] = {" ce ", " ce ", " ce ", " "};
     for (int i = 0; i < 4; i++) {
-        size_t end = lines[i].find(opcode[i], lines[i].find(" - ") + 2);
+        // The position: the first four fields.
+        size_t end = 0;
+        for (int field = 0; field < 4 && end != std::string::npos; field++)
+            end = lines[i].find(' ', end + 1);
         ASSERT_NE(end, std::string::npos) << lines[i];
         Position* pos = &game_data->pos;
         ASSERT_EQ(position_from_fen(pos, lines[i].substr(0, end).c_str()), 0) << lines[i];
