@@ -149,8 +149,7 @@ static void uci_position(char* args)
         failed = std::strlen(args) <= 4 || position_from_fen(pos, args + 4);
     else
         return;
-    // A board without its kings, or with the side not to move in check, is
-    // read but is no game either.
+    // A board that reads but that no game can go on from is refused too.
     failed = failed || !position_is_playable(pos);
     // A refused FEN leaves no game to play: searching the previous one would
     // answer a move of another game.

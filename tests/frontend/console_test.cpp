@@ -77,15 +77,40 @@ int count_exact(const std::vector<std::string>& lines, const std::string& wanted
 
 } // namespace
 
-TEST(Console, FenOfAnImpossibleBoardIsRefused)
+// A board no game can go on from, set by "fen" or made in the editor, is
+// refused like an unreadable FEN: the game stays as it was.
+TEST(Console, BoardsNoGameGoesOnFromAreRefused)
 {
-    // The side not to move in check, no kings, one king: the game stays as it
-    // was; a readable, playable board is taken.
-    RunResult r = console("fen k7/8/8/8/8/8/8/R6K w - -\nfen 8/8/8/8/8/8/8/8 w - -\nfen 4k3/8/8/8/8/8/8/8 w - -\n"
-                          "fen k7/8/8/8/8/8/8/R6K b - -\nquit\n");
-    std::vector<std::string> expected = {START, START, START, START, "k7/8/8/8/8/8/8/R6K b - -"};
+    const char* REFUSED = nullptr;
+    struct Case {
+        const char* input;
+        const char* board; // the game's board after it
+    } cases[] = {
+        {"fen k7/8/8/8/8/8/8/R6K w - -", REFUSED}, // Black, not to move, is in check
+        {"fen 8/8/8/8/8/8/8/8 w - -", REFUSED},
+        {"fen 4k3/8/8/8/8/8/8/8 w - -", REFUSED},
+        {"fen P3k3/8/8/8/8/8/8/4K3 w - -", REFUSED}, // a pawn on rank 8
+        {"fen 4k3/8/8/8/8/8/8/p3K3 b - -", REFUSED}, // a pawn on rank 1
+        {"fen k7/8/8/8/8/8/8/R6K b - -", "k7/8/8/8/8/8/8/R6K b - -"},
+        {"fen 4k3/8/8/8/8/8/8/4K2R", REFUSED}, // no side to move
+        {"fen 4k3/8/8/8/8/8/8/4K2R x K -", REFUSED},
+        {"edit\n#\nw Ke1 Pa8\nb kh8\n.", REFUSED},
+        {"edit\n#\nw Ke1\nb ke8 pa1\n.", REFUSED},
+        {"edit\n#\nb ke8\nw Ke1 Re2\n.", REFUSED}, // White to move, Black in check
+        {"edit\n#\nw Ke1 Ra1\n.", REFUSED},
+        {"edit\n#\nw Ke1 Ra1\nb ke8 pa2\n.", "4k3/8/8/8/8/8/p7/R3K3 b Q -"},
+    };
+    std::string input;
+    std::vector<std::string> expected = {START};
+    int refusals = 0;
+    for (const Case& c : cases) {
+        input += std::string(c.input) + "\n";
+        expected.push_back(c.board ? c.board : expected.back());
+        refusals += !c.board;
+    }
+    RunResult r = console(input + "quit\n");
     EXPECT_EQ(boards(r.lines), expected);
-    EXPECT_EQ(count_exact(r.lines, "position refused"), 3);
+    EXPECT_EQ(count_exact(r.lines, "position refused"), refusals);
     EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -238,14 +263,14 @@ TEST(Console, EditorReadsThroughTheInputQueue)
     // The editor's lines and the command after them arrive in one write, CR LF
     // ended: none is lost and "bd" still runs as a command.
     RunResult r = console("edit\r\n#\r\nw Ke1 Rh1 Ra1\r\nb ke8 ra8\r\n.\r\nbd\r\n"
-                          "edit\nw Qd1 Xe1 Pz9 Pa2\nnot a colour Pb2\nw Pa8 Pb9\n.\nquit\n");
+                          "edit\nw Qd1 Xh1 Pz9 Pa2\nnot a colour Pb2\nw Na8 Pb9\n.\nquit\n");
     std::vector<std::string> b = boards(r.lines);
     ASSERT_EQ(b.size(), 4u);
     EXPECT_EQ(b[1], "r3k3/8/8/8/8/8/8/R3K2R b KQq -");
     EXPECT_EQ(b[2], b[1]);
-    // Xe1 only empties e1 (no white king, so no white castling); Pz9 ends its
-    // line, so Pa2 is not put; a8's rook is replaced by a white pawn.
-    EXPECT_EQ(b[3], "P3k3/8/8/8/8/8/8/R2Q3R w - -");
+    // Xh1 only empties h1 (no king-side rook, so no king-side castling); Pz9
+    // ends its line, so Pa2 is not put; a8's rook is replaced by a white knight.
+    EXPECT_EQ(b[3], "N3k3/8/8/8/8/8/8/R2QK3 w Q -");
     EXPECT_EQ(count_lines(r.lines, "w  Pa2 Pb2 Kc2       white, pieces"), 2);
     EXPECT_EQ(r.exit_code, 0);
 }

@@ -161,9 +161,11 @@ TEST_P(EarlyEnd, AnswersALegalMove)
     }
 }
 
-// Boards without exactly one king a side, or with the side not to move in
-// check, are refused like unreadable FENs: every "go" answers "0000" until a
-// position is accepted.
+// Boards without exactly one king a side, with the side not to move in
+// check or with a pawn on the first or last rank, and FENs without their side
+// to move, are refused like unreadable FENs: every "go" answers "0000" until
+// a position is accepted. Each follows an accepted board with Black to move,
+// whose side a FEN without one must not take.
 TEST_P(PositionRefusal, ImpossibleBoardsAreRefused)
 {
     const char* refused[] = {
@@ -174,9 +176,16 @@ TEST_P(PositionRefusal, ImpossibleBoardsAreRefused)
         "this is no fen",
         "4k3/8/8/8/8/8/8/8 w - -",
         "4k3/8/8/8/8/8/8/2K1K3 w - -",
+        "P3k3/8/8/8/8/8/8/4K3 w - - 0 1", // a white pawn on rank 8
+        "4k3/8/8/8/8/8/8/p3K3 b - - 0 1", // a black pawn on rank 1
+        "4k2p/8/8/8/8/8/8/4K3 w - - 0 1",
+        "4k3/8/8/8/8/8/8/4K2R",           // no side to move
+        "4k3/8/8/8/8/8/8/4K2R x K - 0 1",
+        "4k3/8/8/8/8/8/8/4K2R - - 0 1",
     };
     EngineProcess* e = start({});
     for (const char* fen : refused) {
+        e->send("position fen k7/8/8/8/8/8/8/R6K b - - 0 1");
         e->send(std::string("position fen ") + fen);
         e->send("go depth 3");
         std::vector<std::string> lines = e->read_until("bestmove");

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "board/fen.h"
+#include "board/makemove.h"
 #include "eval/eval_params.h"
 #include "eval/hce.h"
 #include "eval/network.h"
 #include "frontend/settings.h"
 #include "search/search_control.h"
 #include "search/tt.h"
-#include "tools/position_check.h"
 #include "tools/tune_maker.h"
 #include "tools_test_util.h"
 
@@ -127,7 +127,7 @@ TEST_F(TuneJob, LeafPositionsTurnWithTheSideToMove)
         ASSERT_NE(end, std::string::npos) << lines[i];
         Position* pos = &game_data->pos;
         ASSERT_EQ(position_from_fen(pos, lines[i].substr(0, end).c_str()), 0) << lines[i];
-        EXPECT_TRUE(position_is_valid(pos)) << lines[i];
+        EXPECT_TRUE(position_is_playable(pos)) << lines[i];
     }
     // The queen-up line: the values follow the leaf's side to move.
     bool white_leaf = lines[0].find(" w - -") != std::string::npos;
