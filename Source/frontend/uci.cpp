@@ -161,7 +161,8 @@ static void uci_position(char* args)
         return;
     }
     if (moves) {
-        // The first token that is not a legal move ends the list.
+        // The first token that is not a legal move ends the list; the client
+        // is told, since it believes the moves after it were played.
         const char* p = moves + 5;
         for (;;) {
             while (is_blank(*p))
@@ -171,8 +172,13 @@ static void uci_position(char* args)
                 break;
             p += std::strlen(token);
             Move m = token_to_move(pos, token);
-            if (m == MOVE_NONE)
+            if (m == MOVE_NONE) {
+                char line[192];
+                format_text(line, sizeof line, "info string illegal move %s in position, the moves from it on are ignored",
+                            token);
+                print_line(line);
                 break;
+            }
             make_game_move(pos, m);
         }
     }

@@ -73,6 +73,7 @@ void expect_legal_answer(const std::string& fen, const std::string& line)
 class BareGo : public GoTest {};
 class EarlyEnd : public GoTest {};
 class PositionRefusal : public GoTest {};
+class IllegalMoves : public GoTest {};
 class ClockPlan : public GoTest {};
 
 } // namespace
@@ -204,6 +205,40 @@ TEST_P(PositionRefusal, ImpossibleBoardsAreRefused)
     EXPECT_EQ(e->wait_exit(), 0);
 }
 
+// A move of a "position" move list that is not legal there is reported by
+// its text; the moves before it stay made, and the search answers for that
+// position.
+TEST_P(IllegalMoves, AreReportedAndTheMovesBeforeThemStay)
+{
+    struct Case {
+        const char* position;
+        const char* illegal; // the token reported, none for a legal list
+        const char* fen;     // the board the engine then has
+    } cases[] = {
+        {"startpos moves e2e5 e7e5", "e2e5", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+        {"startpos moves e2e4 e7e5 g1f3 e8e6 b1c3", "e8e6",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+        {"startpos moves e2e4 zz e7e5", "zz", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+        {"fen 8/4P3/8/8/8/8/k7/7K w - - 0 1 moves e7e8x e7e8q", "e7e8x", "8/4P3/8/8/8/8/k7/7K w - - 0 1"},
+        {"fen 8/4P3/8/8/8/8/k7/7K w - - 0 1 moves e7e8n a2b3 e8d6", nullptr, "8/8/3N4/8/8/1k6/8/7K b - - 1 2"},
+        {"startpos moves e2e4 e7e5", nullptr, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+    };
+    EngineProcess* e = start({});
+    for (const Case& c : cases) {
+        e->send(std::string("position ") + c.position);
+        e->send("go depth 2");
+        std::vector<std::string> lines = e->read_until("bestmove");
+        std::vector<std::string> reported;
+        if (c.illegal)
+            reported.push_back(std::string("info string illegal move ") + c.illegal
+                               + " in position, the moves from it on are ignored");
+        EXPECT_EQ(lines_with(lines, "info string illegal move "), reported) << c.position;
+        expect_legal_answer(c.fen, lines.back());
+    }
+    e->send("quit");
+    EXPECT_EQ(e->wait_exit(), 0);
+}
+
 // On the clock alone (no movestogo) a move gets the clock over one more than
 // the moves planned: 32 less one for every two plies up to ply 19, then 23.
 TEST_P(ClockPlan, MovesPlannedFollowThePliesPlayed)
@@ -236,4 +271,5 @@ TEST_P(ClockPlan, MovesPlannedFollowThePliesPlayed)
 INSTANTIATE_TEST_SUITE_P(Launches, BareGo, ::testing::ValuesIn(all_launches()), launch_name);
 INSTANTIATE_TEST_SUITE_P(Launches, EarlyEnd, ::testing::ValuesIn(all_launches()), launch_name);
 INSTANTIATE_TEST_SUITE_P(Launches, PositionRefusal, ::testing::ValuesIn(all_launches()), launch_name);
+INSTANTIATE_TEST_SUITE_P(Launches, IllegalMoves, ::testing::ValuesIn(all_launches()), launch_name);
 INSTANTIATE_TEST_SUITE_P(Launches, ClockPlan, ::testing::ValuesIn(all_launches()), launch_name);
