@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movetext.h"
@@ -53,13 +52,6 @@ constexpr int BENCH_DEPTH = 17;
 constexpr int EPD_LINE_CHARS = 510;  // characters kept of an input line
 constexpr int EPD_SHORTEST_LINE = 9; // shorter lines (line end not counted) hold no position
 constexpr int EPD_NO_HASH_DEPTH = 3; // analyses this shallow run without the table
-
-static void square_text(int sq, char* out)
-{
-    out[0] = char('a' + square_file(sq));
-    out[1] = char('1' + square_rank(sq));
-    out[2] = 0;
-}
 
 // Starts a batch search of the game position and waits for its end, reading
 // commands meanwhile: one that stops and awaits the search itself ("quit",
@@ -205,10 +197,9 @@ static void write_epd_result(FILE* out, const EpdRecord* r, const char* line, Mo
         std::fprintf(out, "%s sc %d;\n", line, int(search_control.score));
         return;
     }
-    char from[3], to[3];
-    square_text(move_from(b), from);
-    square_text(move_to(b), to);
-    std::fprintf(out, "%s bm %s%s; ce %d;\n", r->fen, from, to, int(search_control.score));
+    char squares[5];
+    square_text(move_to(b), square_text(move_from(b), squares));
+    std::fprintf(out, "%s bm %s; ce %d;\n", r->fen, squares, int(search_control.score));
 }
 
 // A line whose board the search cannot take goes to the output as it came,

@@ -27,13 +27,6 @@ constexpr int EPD_ID_CHARS = 78;
 constexpr int EDIT_LINE_CHARS = 77;
 constexpr int SAN_PER_LINE = 11;
 
-static void square_text(int sq, char* out)
-{
-    out[0] = char('a' + square_file(sq));
-    out[1] = char('1' + square_rank(sq));
-    out[2] = 0;
-}
-
 static void reset_clocks()
 {
     search_control.clock[WHITE] = search_control.clock[BLACK] = search_control.level_time;
@@ -104,10 +97,9 @@ void console_play_move(const char* text)
     ThreadData* g = game_data;
     Move m;
     if (!parse_move_text(text, &m)) {
-        char from[3], to[3];
-        square_text(move_from(m), from);
-        square_text(move_to(m), to);
-        std::printf("invalid: %s%s\n", from, to);
+        char squares[5];
+        square_text(move_to(m), square_text(move_from(m), squares));
+        std::printf("invalid: %s\n", squares);
         std::fflush(stdout);
         return;
     }
