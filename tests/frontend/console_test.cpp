@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine_answers.h"
 #include "engine_process.h"
 
 namespace {
@@ -62,19 +63,6 @@ RunResult console(const std::string& input)
     return run_engine({"-c"}, input, test_dir());
 }
 
-int count_lines(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    return int(lines_with(lines, prefix).size());
-}
-
-int count_exact(const std::vector<std::string>& lines, const std::string& wanted)
-{
-    int n = 0;
-    for (const std::string& l : lines)
-        n += l == wanted;
-    return n;
-}
-
 } // namespace
 
 // A board no game can go on from, set by "fen" or made in the editor, is
@@ -110,7 +98,7 @@ TEST(Console, BoardsNoGameGoesOnFromAreRefused)
     }
     RunResult r = console(input + "quit\n");
     EXPECT_EQ(boards(r.lines), expected);
-    EXPECT_EQ(count_exact(r.lines, "position refused"), refusals);
+    EXPECT_EQ(count_equal(r.lines, "position refused"), refusals);
     EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -130,10 +118,10 @@ TEST(Console, MovesUndoReplayAndPerft)
     };
     EXPECT_EQ(boards(r.lines), expected);
     for (const char* l : {"1. move e4", "1. move e7e5", "2. move Nf3", "1... move e7e5", "1. move Nc3"})
-        EXPECT_EQ(count_lines(r.lines, l), 1) << l;
+        EXPECT_EQ(count_prefix(r.lines, l), 1) << l;
     // Both knights reach d2; e9 is no square; there is no queen; xyz no move.
-    EXPECT_EQ(count_lines(r.lines, "ambiguous move"), 1);
-    EXPECT_EQ(count_lines(r.lines, "invalid: a1a1"), 4);
+    EXPECT_EQ(count_prefix(r.lines, "ambiguous move"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "invalid: a1a1"), 4);
     std::vector<std::string> perft = lines_with(r.lines, "visited ");
     ASSERT_EQ(perft.size(), 1u);
     EXPECT_EQ(perft[0].rfind("visited 197281 nodes in ", 0), 0u) << perft[0];
@@ -153,8 +141,8 @@ TEST(Console, JumpKeepsTheLineAndANewMoveEndsIt)
     // d6 instead of the stored Nc6: nothing left to replay.
     EXPECT_EQ(b[11], "rnbqkbnr/ppp2ppp/3p4/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
     EXPECT_EQ(b[12], b[11]);
-    EXPECT_EQ(count_lines(r.lines, "2. move g1f3"), 1);
-    EXPECT_EQ(count_lines(r.lines, "2... move b8c6"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "2. move g1f3"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "2... move b8c6"), 1);
     // jump 0 goes back to the set-up; jump 9 replays the whole new line.
     EXPECT_EQ(b[13], START);
     EXPECT_EQ(b[14], b[11]);
@@ -251,10 +239,10 @@ TEST(Console, LoadReadsOneGameOfAPgnFile)
         AFTER_E4,                        // moves up to the refused one
     };
     EXPECT_EQ(b, expected);
-    EXPECT_EQ(count_lines(r.lines, "loading games.pgn, tag "), 3);
-    EXPECT_EQ(count_lines(r.lines, "loading games.pgn, tag Tagged"), 1);
-    EXPECT_EQ(count_lines(r.lines, "loading nosuch.pgn, tag "), 1);
-    EXPECT_EQ(count_lines(r.lines, "can't parse move 'Zz9'"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "loading games.pgn, tag "), 3);
+    EXPECT_EQ(count_prefix(r.lines, "loading games.pgn, tag Tagged"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "loading nosuch.pgn, tag "), 1);
+    EXPECT_EQ(count_prefix(r.lines, "can't parse move 'Zz9'"), 1);
     EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -271,7 +259,7 @@ TEST(Console, EditorReadsThroughTheInputQueue)
     // Xh1 only empties h1 (no king-side rook, so no king-side castling); Pz9
     // ends its line, so Pa2 is not put; a8's rook is replaced by a white knight.
     EXPECT_EQ(b[3], "N3k3/8/8/8/8/8/8/R2QK3 w Q -");
-    EXPECT_EQ(count_lines(r.lines, "w  Pa2 Pb2 Kc2       white, pieces"), 2);
+    EXPECT_EQ(count_prefix(r.lines, "w  Pa2 Pb2 Kc2       white, pieces"), 2);
     EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -286,7 +274,7 @@ TEST(Console, GetTakesTheLineOfTestEpd)
     RunResult r = run_engine({"-c"}, "get a1\nget zz\nquit\n", test_dir());
     std::vector<std::string> expected = {START, "4k3/8/8/8/8/8/8/R3K3 w Q -", "4k3/8/8/8/8/8/8/R3K3 w Q -"};
     EXPECT_EQ(boards(r.lines), expected);
-    EXPECT_EQ(count_lines(r.lines, "4k3/8/8/8/8/8/8/R3K3 w Q - bm Ra8; id \"a1\";"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "4k3/8/8/8/8/8/8/R3K3 w Q - bm Ra8; id \"a1\";"), 1);
 }
 
 TEST(Console, SetMessages)
@@ -329,11 +317,11 @@ TEST(Console, SwapListsEveryAttackedMan)
 TEST(Console, EvaluationViews)
 {
     RunResult r = console("e4\nev\nsp\nset debug 1\nbd\nquit\n");
-    EXPECT_EQ(count_lines(r.lines, "last move was 1. e2e4"), 2); // "ev" and the debug display
-    EXPECT_EQ(count_exact(r.lines, "           white  black"), 3);
+    EXPECT_EQ(count_prefix(r.lines, "last move was 1. e2e4"), 2); // "ev" and the debug display
+    EXPECT_EQ(count_equal(r.lines, "           white  black"), 3);
     // "sp" alone lists the piece-square tables.
-    EXPECT_EQ(count_exact(r.lines, "Pawn1"), 1);
-    EXPECT_EQ(count_exact(r.lines, "King"), 1);
+    EXPECT_EQ(count_equal(r.lines, "Pawn1"), 1);
+    EXPECT_EQ(count_equal(r.lines, "King"), 1);
 }
 
 TEST(Console, SearchesAndTheRulesWhileOneRuns)
@@ -341,8 +329,8 @@ TEST(Console, SearchesAndTheRulesWhileOneRuns)
     // "go 3" ends after depth 3. During the long "go" only "." acts: "new"
     // and the move e5 are ignored.
     RunResult r = console("e4\ngo 3\ngo\nnew\ne5\n.\nbd\nquit\n");
-    EXPECT_EQ(count_lines(r.lines, "Hash fill= "), 2);
-    EXPECT_GE(count_lines(r.lines, "00] 03"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "Hash fill= "), 2);
+    EXPECT_GE(count_prefix(r.lines, "00] 03"), 1);
     std::vector<std::string> b = boards(r.lines);
     ASSERT_FALSE(b.empty());
     EXPECT_EQ(b.back(), AFTER_E4);
@@ -355,11 +343,11 @@ TEST(Console, GoDepthLimits)
     // 0 and values above 65 search to the full depth, which "." ends; 2 stops after depth 2.
     for (const char* d : {"0", "99"}) {
         RunResult r = console(std::string("go ") + d + "\n.\nquit\n");
-        EXPECT_EQ(count_lines(r.lines, "Hash fill= "), 1) << d;
+        EXPECT_EQ(count_prefix(r.lines, "Hash fill= "), 1) << d;
     }
     RunResult r = console("go 2\nquit\n");
-    EXPECT_EQ(count_lines(r.lines, "00] 03"), 0);
-    EXPECT_EQ(count_lines(r.lines, "Hash fill= "), 1);
+    EXPECT_EQ(count_prefix(r.lines, "00] 03"), 0);
+    EXPECT_EQ(count_prefix(r.lines, "Hash fill= "), 1);
 }
 
 TEST(Console, QuitDuringASearchEndsTheRun)
@@ -369,7 +357,7 @@ TEST(Console, QuitDuringASearchEndsTheRun)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     e.send("quit");
     std::vector<std::string> rest = e.read_to_end();
-    EXPECT_EQ(count_lines(rest, "Hash fill= "), 0);
+    EXPECT_EQ(count_prefix(rest, "Hash fill= "), 0);
     EXPECT_EQ(e.wait_exit(), 0);
 }
 
@@ -469,7 +457,7 @@ TEST(Console, TraceKeepsToThePliesOfTheSearchStack)
         input += "Nf3\nNf6\nNg1\nNg8\n";
     r = console(input + "quit\n");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(count_lines(r.lines, "40. move Ng8"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "40. move Ng8"), 1);
     moves = traced_moves(read_file(dir + "/trace.txt"));
     EXPECT_GE(moves.size(), 65u); // every ply a search reaches
     EXPECT_LT(moves.size(), size_t(plies) - 4);
@@ -480,8 +468,8 @@ TEST(Console, TraceKeepsToThePliesOfTheSearchStack)
 TEST(Console, TableOfNoEntriesStaysOff)
 {
     RunResult r = run_engine({"-c", "-hash", "0"}, "set hash 2\ngo 3\npv\nquit\n", test_dir());
-    EXPECT_EQ(count_lines(r.lines, "Hash fill= "), 1);
-    EXPECT_EQ(count_exact(r.lines, "PV: "), 1);
+    EXPECT_EQ(count_prefix(r.lines, "Hash fill= "), 1);
+    EXPECT_EQ(count_equal(r.lines, "PV: "), 1);
     EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -508,6 +496,6 @@ TEST(Console, EngineMoveEndsTheStoredLine)
     std::vector<std::string> b = boards(lines);
     ASSERT_FALSE(b.empty());
     EXPECT_EQ(b.back(), queen_taken);
-    EXPECT_EQ(count_lines(lines, "1... move"), 0);
+    EXPECT_EQ(count_prefix(lines, "1... move"), 0);
     EXPECT_EQ(e.wait_exit(), 0);
 }

@@ -13,6 +13,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movetext.h"
+#include "engine_answers.h"
 #include "engine_process.h"
 #include "knight_shuffle.h"
 #include "launch.h"
@@ -53,22 +54,6 @@ protected:
     }
     std::unique_ptr<EngineProcess> engine_;
 };
-
-// The best move of the answer, and its ponder move after it, must be legal in
-// the position of fen; a legal position never gets "0000".
-void expect_legal_answer(const std::string& fen, const std::string& line)
-{
-    Position* pos = game_position(fen.c_str());
-    char best[16] = "", ponder[16] = "";
-    int words = std::sscanf(line.c_str(), "bestmove %15s ponder %15s", best, ponder);
-    ASSERT_GE(words, 1) << line;
-    Move m = parse_uci_move(pos, best);
-    ASSERT_NE(m, MOVE_NONE) << fen << ": " << line;
-    if (words == 2) {
-        make_move(pos, m);
-        EXPECT_NE(parse_uci_move(pos, ponder), MOVE_NONE) << fen << ": " << line;
-    }
-}
 
 class BareGo : public GoTest {};
 class EarlyEnd : public GoTest {};
@@ -155,7 +140,7 @@ TEST_P(EarlyEnd, AnswersALegalMove)
         for (int i = 0; i < c.times; i++) {
             e->send("position fen " + c.fen);
             e->send(c.go);
-            expect_legal_answer(c.fen, e->read_until("bestmove").back());
+            expect_legal_answer(game_position(c.fen.c_str()), e->read_until("bestmove"));
         }
         e->send("quit");
         EXPECT_EQ(e->wait_exit(), 0) << c.fen;
@@ -200,7 +185,7 @@ TEST_P(PositionRefusal, ImpossibleBoardsAreRefused)
     e->send("go depth 3");
     std::vector<std::string> lines = e->read_until("bestmove");
     EXPECT_TRUE(lines_with(lines, "info string position refused: ").empty());
-    expect_legal_answer(in_check, lines.back());
+    expect_legal_answer(game_position(in_check.c_str()), lines);
     e->send("quit");
     EXPECT_EQ(e->wait_exit(), 0);
 }
@@ -233,7 +218,7 @@ TEST_P(IllegalMoves, AreReportedAndTheMovesBeforeThemStay)
             reported.push_back(std::string("info string illegal move ") + c.illegal
                                + " in position, the moves from it on are ignored");
         EXPECT_EQ(lines_with(lines, "info string illegal move "), reported) << c.position;
-        expect_legal_answer(c.fen, lines.back());
+        expect_legal_answer(game_position(c.fen), lines);
     }
     e->send("quit");
     EXPECT_EQ(e->wait_exit(), 0);
