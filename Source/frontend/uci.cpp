@@ -211,9 +211,10 @@ void uci_keep_switch_limits()
 static void uci_go(const char* args)
 {
     SearchControl& sc = search_control;
+    // What arrived during a running search belongs before this "go".
+    end_search();
     int side = game_data->pos.side_to_move;
     const char* w;
-    stop_search_and_wait();
     sc.level_moves = 0;
     sc.increment = 0;
     sc.depth_limit = base_depth_limit;
@@ -295,10 +296,9 @@ static void uci_quit()
     engine_state.quit = 1;
 }
 
-// A search reads the game position and the options as plain values: a
-// command that changes them waits for the search's end.
 // What a running search reads (the game, the options) is not changed under
-// it, and what it writes (the tables its master builds) is not read meanwhile.
+// it, and what it writes (the tables its master builds) is not read meanwhile:
+// the commands that change or show them wait for the search's end.
 static bool waits_for_search_end(const char* word)
 {
     return !std::strcmp(word, "position") || !std::strcmp(word, "setoption") || !std::strcmp(word, "_show");
@@ -337,10 +337,9 @@ static void execute_command(char* command)
         uci_newgame();
     else if (!std::strcmp(word, "position"))
         uci_position(args);
-    else if (!std::strcmp(word, "go")) {
-        end_search();
+    else if (!std::strcmp(word, "go"))
         uci_go(args);
-    } else if (!std::strcmp(word, "ponderhit"))
+    else if (!std::strcmp(word, "ponderhit"))
         uci_ponderhit();
     else if (!std::strcmp(word, "stop"))
         uci_stop();
