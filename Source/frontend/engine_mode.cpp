@@ -46,7 +46,7 @@ static void start_search()
     }
     // Past the fifty-move mark the game goes on until a player claims the
     // draw, so the search still answers a move. A board no game goes on from
-    // (a console file may give one) is never searched.
+    // is never searched, however it was set.
     if (book != MOVE_NONE || position_refused || !position_is_playable(pos))
         sc.state = kind | SEARCH_FINISHED;
     else if (start_search_thread(kind) != 0)

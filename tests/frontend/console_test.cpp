@@ -270,11 +270,15 @@ TEST(Console, GetTakesTheLineOfTestEpd)
                "; 8/8/8/8/8/8/8/K1k5 w - - id \"a1\";\n"
                " 8/8/8/8/8/8/8/K1k5 w - - id \"a1\";\n"
                "4k3/8/8/8/8/8/8/R3K3 w Q - bm Ra8; id \"a1\";\r\n"
-               "4k3/8/8/8/8/8/8/4K3 w - - id \"a1\";\n");
-    RunResult r = run_engine({"-c"}, "get a1\nget zz\nquit\n", test_dir());
-    std::vector<std::string> expected = {START, "4k3/8/8/8/8/8/8/R3K3 w Q -", "4k3/8/8/8/8/8/8/R3K3 w Q -"};
+               "4k3/8/8/8/8/8/8/4K3 w - - id \"a1\";\n"
+               "P3k3/8/8/8/8/8/8/4K3 w - - id \"pawn\";\n");
+    RunResult r = run_engine({"-c"}, "get a1\nget zz\nget pawn\nquit\n", test_dir());
+    // A line whose board no game goes on from is refused, as "fen" refuses it.
+    std::vector<std::string> expected = {START, "4k3/8/8/8/8/8/8/R3K3 w Q -", "4k3/8/8/8/8/8/8/R3K3 w Q -",
+                                         "4k3/8/8/8/8/8/8/R3K3 w Q -"};
     EXPECT_EQ(boards(r.lines), expected);
     EXPECT_EQ(count_prefix(r.lines, "4k3/8/8/8/8/8/8/R3K3 w Q - bm Ra8; id \"a1\";"), 1);
+    EXPECT_EQ(count_equal(r.lines, "position refused"), 1);
 }
 
 TEST(Console, SetMessages)
