@@ -64,17 +64,17 @@ int position_from_fen(Position* pos, const char* text)
 {
     Position t = *pos;
     t.owner = nullptr;
-    t.side_to_move &= 1;
     board_clear(&t);
     const char* p = skip_blanks(text);
     if (!read_placement(&t, &p))
         return 1;
+    // Without its side the text names no position: keeping the previous
+    // side would make it mean whatever came before.
     p = skip_blanks(p);
-    if (*p == 'w' || *p == 'b')
-        t.side_to_move = *p == 'w' ? WHITE : BLACK;
-    if (!is_field_end(*p))
-        p++;
-    p = skip_blanks(p);
+    if ((*p != 'w' && *p != 'b') || !is_field_end(p[1]))
+        return 1;
+    t.side_to_move = *p == 'w' ? WHITE : BLACK;
+    p = skip_blanks(p + 1);
     char castling[8];
     int n = 0;
     for (; !is_field_end(*p); p++)

@@ -16,8 +16,9 @@ constexpr int GAME_LINE_LIMIT = 800;
 // 1 when the pseudo-legal move leaves the side's king unattacked (for castling:
 // the king's path); 0 for MOVE_NONE. The position is not written.
 int is_legal(const Position* pos, int side, Move m);
-// 1 when a game can go on from the board: one king a side, and the side not
-// to move not in check (its king could be taken).
+// 1 when a game can go on from the board: one king a side, no pawn on the
+// first or last rank, and the side not to move not in check (its king could
+// be taken). Every board that is to be played or searched passes this test.
 int position_is_playable(const Position* pos);
 // 1 for a draw by the fifty-move rule or repetition; ply is the search ply
 // (root 1), 0 for a game-level position.

@@ -16,11 +16,12 @@
 static const char diagram_letters[] = "-PNBRQK--onbrqk-";
 static const char san_letters[] = " PNBRQK";
 
-static char* put_square(char* p, int sq)
+char* square_text(int sq, char* out)
 {
-    *p++ = char('a' + square_file(sq));
-    *p++ = char('1' + square_rank(sq));
-    return p;
+    out[0] = char('a' + square_file(sq));
+    out[1] = char('1' + square_rank(sq));
+    out[2] = 0;
+    return out + 2;
 }
 
 void print_board(const Position* pos)
@@ -66,9 +67,9 @@ void move_to_coord(const Position* pos, int side, Move m, char* out)
     if (move_flags(m) && (square_rank(from) == 0 || square_rank(from) == 7)) {
         if (engine_state.UCI_Chess960)
             to = castle_rook_of(pos, side, m);
-        p = put_square(put_square(p, from), to);
+        p = square_text(to, square_text(from, p));
     } else {
-        p = put_square(put_square(p, from), to);
+        p = square_text(to, square_text(from, p));
         if (move_flags(m)) {
             char letter = promotion_letter(m);
             if (engine_state.uci_mode) {
@@ -125,7 +126,7 @@ void move_to_text_forms(const Position* pos, Move m, char* coord, char* san, cha
             by_file[1] = char('a' + square_file(to));
             by_file[2] = 0;
         }
-        *put_square(p, to) = 0;
+        square_text(to, p);
         std::strcat(coord, suffix);
         std::strcat(san, suffix);
         if (by_file[0])
@@ -135,12 +136,12 @@ void move_to_text_forms(const Position* pos, Move m, char* coord, char* san, cha
         std::strcpy(san, king_side ? "o-o" : "o-o-o");
         std::strcpy(by_file, king_side ? "O-O" : "O-O-O");
         int other = engine_state.UCI_Chess960 ? to : castle_rook_of(pos, side, m);
-        *put_square(put_square(by_rank, from), other) = 0;
+        square_text(other, square_text(from, by_rank));
     } else {
         char letter = san_letters[mover];
         const char* capture = victim ? "x" : "";
         char dest[3];
-        *put_square(dest, to) = 0;
+        square_text(to, dest);
         std::snprintf(by_file, MOVE_TEXT_SIZE, "%c%c%s%s", letter, 'a' + square_file(from), capture, dest);
         std::snprintf(by_rank, MOVE_TEXT_SIZE, "%c%c%s%s", letter, '1' + square_rank(from), capture, dest);
         char which[3] = {0, 0, 0};
@@ -150,7 +151,7 @@ void move_to_text_forms(const Position* pos, Move m, char* coord, char* san, cha
             else if (!(others & (RANK_1 << (8 * square_rank(from)))))
                 which[0] = char('1' + square_rank(from));
             else
-                put_square(which, from);
+                square_text(from, which);
         }
         std::snprintf(san, MOVE_TEXT_SIZE, "%c%s%s%s", letter, which, capture, dest);
     }
@@ -207,7 +208,7 @@ int parse_move_text(const char* text, Move* out)
         int mover = piece_type(r->piece);
         if (mover != PAWN && !is_castling(pos, r->move)) {
             forms[4][0] = san_letters[mover];
-            *put_square(forms[4] + 1, move_to(r->move)) = 0;
+            square_text(move_to(r->move), forms[4] + 1);
         }
         int match = -1;
         for (int f = 0; f < 5 && match < 0; f++) {

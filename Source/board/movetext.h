@@ -6,6 +6,9 @@
 // Capacity of every move-text buffer.
 constexpr int MOVE_TEXT_SIZE = 16;
 
+// Writes the square's name ("e4") and a terminator; returns the end of the
+// name, where a following name goes ("e2e4" is two calls).
+char* square_text(int sq, char* out);
 // Prints the FEN, a diagram and the side to move as one text.
 void print_board(const Position* pos);
 // Coordinate text of a move of side: "null", "e2e4", "e7e8q" (UCI) or "e7e8=Q"

@@ -9,6 +9,8 @@ int position_is_playable(const Position* pos)
     uint64_t kings[2] = {pieces_of(pos, WHITE, KING), pieces_of(pos, BLACK, KING)};
     if (popcount64(kings[WHITE]) != 1 || popcount64(kings[BLACK]) != 1)
         return 0;
+    if ((pieces_of(pos, WHITE, PAWN) | pieces_of(pos, BLACK, PAWN)) & (RANK_1 | RANK_8))
+        return 0;
     int waiting = pos->side_to_move ^ 1;
     return !is_square_attacked(pos, lsb_index(kings[waiting]), waiting ^ 1);
 }

@@ -11,18 +11,10 @@
 #include "platform/random.h"
 #include "search/thread_data.h"
 
-static void square_text(int sq, char* out)
-{
-    out[0] = char('a' + square_file(sq));
-    out[1] = char('1' + square_rank(sq));
-    out[2] = 0;
-}
-
 // From- and to-square names, no promotion letter.
 static void move_squares_text(Move m, char* out)
 {
-    square_text(move_from(m), out);
-    square_text(move_to(m), out + 2);
+    square_text(move_to(m), square_text(move_from(m), out));
 }
 
 static int read_entry_at(FILE* f, int64_t index, BookEntry* e)

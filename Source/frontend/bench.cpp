@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/bitboard.h"
 #include "board/fen.h"
+#include "board/makemove.h"
 #include "board/movetext.h"
 #include "frontend/output.h"
 #include "frontend/pv_line.h"
@@ -52,13 +52,6 @@ constexpr int BENCH_DEPTH = 17;
 constexpr int EPD_LINE_CHARS = 510;  // characters kept of an input line
 constexpr int EPD_SHORTEST_LINE = 9; // shorter lines (line end not counted) hold no position
 constexpr int EPD_NO_HASH_DEPTH = 3; // analyses this shallow run without the table
-
-static void square_text(int sq, char* out)
-{
-    out[0] = char('a' + square_file(sq));
-    out[1] = char('1' + square_rank(sq));
-    out[2] = 0;
-}
 
 // Starts a batch search of the game position and waits for its end, reading
 // commands meanwhile: one that stops and awaits the search itself ("quit",
@@ -204,29 +197,33 @@ static void write_epd_result(FILE* out, const EpdRecord* r, const char* line, Mo
         std::fprintf(out, "%s sc %d;\n", line, int(search_control.score));
         return;
     }
-    char from[3], to[3];
-    square_text(move_from(b), from);
-    square_text(move_to(b), to);
-    std::fprintf(out, "%s bm %s%s; ce %d;\n", r->fen, from, to, int(search_control.score));
+    char squares[5];
+    square_text(move_to(b), square_text(move_from(b), squares));
+    std::fprintf(out, "%s bm %s; ce %d;\n", r->fen, squares, int(search_control.score));
 }
 
-// A position the search can take: one king a side.
-static bool has_both_kings(const Position* pos)
+// A line whose board the search cannot take goes to the output as it came,
+// so that nothing of the file is lost, and is named (number counts every
+// line of the file from 1).
+static void pass_refused_line(FILE* out, const char* line, int number)
 {
-    return popcount64(pos->pieces[W_KING]) == 1 && popcount64(pos->pieces[B_KING]) == 1;
+    std::fprintf(out, "%s\n", line);
+    char text[EPD_LINE_CHARS + 64];
+    format_text(text, sizeof text, "info string position refused in line %d: %s", number, line);
+    print_line(text);
 }
 
-// Searches one input line's position; false when the line holds none.
-static bool analyse_epd_line(const char* line, FILE* out, EpdTotals* t)
+// Searches one input line's position and writes its result.
+static void analyse_epd_line(const char* line, int number, FILE* out, EpdTotals* t)
 {
     SearchControl& sc = search_control;
     Position* pos = &game_data->pos;
     EpdRecord r;
     parse_epd_line(line, &r);
-    // A line that names no position is passed over: searching the one before
-    // under its name would report a wrong result.
-    if (position_from_fen(pos, r.fen) || !has_both_kings(pos))
-        return false;
+    if (position_from_fen(pos, r.fen) || !position_is_playable(pos)) {
+        pass_refused_line(out, line, number);
+        return;
+    }
     t->count++;
     char text[64];
     if (engine_state.noise != QUIET_NOISE) {
@@ -252,7 +249,6 @@ static bool analyse_epd_line(const char* line, FILE* out, EpdTotals* t)
     if (engine_state.noise != QUIET_NOISE)
         print_epd_result(b);
     write_epd_result(out, &r, line, b);
-    return true;
 }
 
 static void print_epd_summary(const EpdTotals* t)
@@ -299,11 +295,10 @@ void run_epd_analysis()
 
     EpdTotals totals{};
     bool cut;
-    while (read_whole_line(in, line, sizeof line, &cut) >= 0) {
+    for (int number = 1; read_whole_line(in, line, sizeof line, &cut) >= 0; number++) {
         if (line[0] == ' ' || line[0] == '#' || line[0] == ';' || std::strlen(line) < EPD_SHORTEST_LINE)
             continue;
-        if (!analyse_epd_line(line, out, &totals))
-            continue;
+        analyse_epd_line(line, number, out, &totals);
         if (es.quit)
             break;
     }

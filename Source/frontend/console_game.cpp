@@ -27,13 +27,6 @@ constexpr int EPD_ID_CHARS = 78;
 constexpr int EDIT_LINE_CHARS = 77;
 constexpr int SAN_PER_LINE = 11;
 
-static void square_text(int sq, char* out)
-{
-    out[0] = char('a' + square_file(sq));
-    out[1] = char('1' + square_rank(sq));
-    out[2] = 0;
-}
-
 static void reset_clocks()
 {
     search_control.clock[WHITE] = search_control.clock[BLACK] = search_control.level_time;
@@ -67,18 +60,35 @@ void console_new_game()
     reset_clocks();
 }
 
+// A new board becomes the game, with an empty game line.
+static void set_game_board(const Position* board)
+{
+    ThreadData* g = game_data;
+    g->pos = *board;
+    g->pos.owner = g;
+    g->history[0] = g->history[1] = HistoryEntry{};
+    g->history_count = 0;
+    g->ply = 1;
+    g->last_move = MOVE_NONE;
+}
+
+// A board no game can go on from is refused like an unreadable one: the game
+// stays as it was.
+static void set_game_fen(const char* fen)
+{
+    Position board = game_data->pos;
+    board.owner = nullptr;
+    if (!position_from_fen(&board, fen) && position_is_playable(&board))
+        set_game_board(&board);
+    else
+        print_line("position refused");
+}
+
 void console_set_fen(const char* fen)
 {
-    // No text at all would read as an empty board. A board no game can go on
-    // from is refused like an unreadable one: the game stays as it was.
-    if (fen[std::strspn(fen, " \t")]) {
-        Position board = game_data->pos;
-        board.owner = nullptr;
-        if (!position_from_fen(&board, fen) && position_is_playable(&board))
-            position_from_fen(&game_data->pos, fen);
-        else
-            print_line("position refused");
-    }
+    // No text at all would read as an empty board.
+    if (fen[std::strspn(fen, " \t")])
+        set_game_fen(fen);
     print_board(&game_data->pos);
 }
 
@@ -87,10 +97,9 @@ void console_play_move(const char* text)
     ThreadData* g = game_data;
     Move m;
     if (!parse_move_text(text, &m)) {
-        char from[3], to[3];
-        square_text(move_from(m), from);
-        square_text(move_to(m), to);
-        std::printf("invalid: %s%s\n", from, to);
+        char squares[5];
+        square_text(move_to(m), square_text(move_from(m), squares));
+        std::printf("invalid: %s\n", squares);
         std::fflush(stdout);
         return;
     }
@@ -155,7 +164,7 @@ void console_get_epd(const char* id)
                 continue;
             print_line(line);
             if (std::strlen(line) > 8)
-                position_from_fen(&game_data->pos, line);
+                set_game_fen(line);
             break;
         }
         std::fclose(f);
@@ -175,7 +184,7 @@ static void set_pgn_fen(const char* line)
     int n = int(end - begin - 1);
     std::memcpy(fen, begin + 1, size_t(n));
     fen[n] = 0;
-    position_from_fen(&game_data->pos, fen);
+    set_game_fen(fen);
 }
 
 // Makes the moves of one PGN token ("12.Nf3" gives Nf3); tokens without a
@@ -357,7 +366,7 @@ static void edit_line(Position* pos, char* line)
 
 // After editing: castling rights where kings and rooks stand on their
 // squares, an en-passant square only behind a pawn that can have made the
-// double push, fresh keys and an empty game line.
+// double push, and fresh keys.
 static void finish_edit(Position* pos)
 {
     const uint8_t* b = pos->board;
@@ -382,16 +391,15 @@ static void finish_edit(Position* pos)
             pos->ep_square = NO_SQUARE;
     }
     board_compute_keys(pos);
-    ThreadData* g = game_data;
-    g->history[0] = g->history[1] = HistoryEntry{};
-    g->history_count = 0;
-    g->ply = 1;
-    g->last_move = MOVE_NONE;
 }
 
+// The board is edited on a copy: one that no game can go on from is refused
+// as "fen" refuses it, and the game stays as it was.
 void console_edit_board()
 {
-    Position* pos = &game_data->pos;
+    Position board = game_data->pos;
+    board.owner = nullptr;
+    Position* pos = &board;
     print_line("\n");
     print_line(".                    end edit");
     print_line("#                    clear board");
@@ -405,5 +413,9 @@ void console_edit_board()
             edit_line(pos, line);
     }
     finish_edit(pos);
-    print_board(pos);
+    if (position_is_playable(pos))
+        set_game_board(pos);
+    else
+        print_line("position refused");
+    print_board(&game_data->pos);
 }

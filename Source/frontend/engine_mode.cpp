@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "board/bitboard.h"
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movetext.h"
@@ -30,12 +29,6 @@ constexpr float COMMAND_QUIET_TIME = 0.015f;
 constexpr uint64_t CALIBRATION_NODES = 35000;
 static const char calibration_fen[] = "rnb1k2r/1pq1bppp/p2p1n2/4p3/4P3/2N1BN2/PPP1BPPP/R2QK2R w KQkq -";
 
-// A board without exactly one king a side (FEN text may give one) is never searched.
-static bool has_both_kings(const Position* pos)
-{
-    return popcount64(pos->pieces[W_KING]) == 1 && popcount64(pos->pieces[B_KING]) == 1;
-}
-
 static void start_search()
 {
     SearchControl& sc = search_control;
@@ -52,8 +45,9 @@ static void start_search()
         sc.score = 0;
     }
     // Past the fifty-move mark the game goes on until a player claims the
-    // draw, so the search still answers a move.
-    if (book != MOVE_NONE || !has_both_kings(pos) || position_refused)
+    // draw, so the search still answers a move. A board no game goes on from
+    // is never searched, however it was set.
+    if (book != MOVE_NONE || position_refused || !position_is_playable(pos))
         sc.state = kind | SEARCH_FINISHED;
     else if (start_search_thread(kind) != 0)
         std::exit(-1);

@@ -59,14 +59,19 @@ int option_set_bool(const char* name, const char* text)
     return v;
 }
 
+bool names_no_file(const char* value)
+{
+    if (!std::strncmp(value, "<empty>", 7))
+        value += 7;
+    return !value[std::strspn(value, " \t")];
+}
+
 // File and folder options. A value too long for its field is refused whole:
-// a cut name would open another file, or none. "<empty>", which interfaces
-// send for an empty string (as the option listing shows one), names no file,
-// as the empty value does.
+// a cut name would open another file, or none.
 static bool set_path_option(const char* name, PathText& field, const char* value)
 {
     char line[FILE_NAME_BYTES + 64];
-    if (!std::strcmp(value, "<empty>"))
+    if (names_no_file(value))
         value = "";
     if (file_name_chars(value) > FILE_NAME_CHARS) {
         format_text(line, sizeof line, "info string %s refused: longer than %d characters", name, FILE_NAME_CHARS);
@@ -165,8 +170,7 @@ static void set_shared_data_option(const char* name, const char* value)
             load_config_file();
     } else if (!std::strcmp(name, "NN_File")) {
         // Without a network file the engine evaluates with its built-in network.
-        bool no_file = !value[0] || !std::strcmp(value, "<empty>");
-        if (set_path_option(name, settings.NN_File, no_file ? "embedded" : value))
+        if (set_path_option(name, settings.NN_File, names_no_file(value) ? "embedded" : value))
             nn_setup();
     } else if (!std::strcmp(name, "SyzygyPath")) {
         if (set_path_option(name, settings.SyzygyPath, value))

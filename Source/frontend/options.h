@@ -14,6 +14,10 @@ void print_option_spin(const char* name, int value, int min, int max);
 void print_option_check(const char* name, int value);
 // The 23 option lines of the "uci" reply, from the configured copy.
 void print_option_lines();
+// True for a file or folder value that names none: empty, or "<empty>" (the
+// word interfaces send for an empty string, as the option listing shows
+// one), either followed by blanks only.
+bool names_no_file(const char* value);
 // Reads the file named by settings.ConfigFilePath: "name = value" lines, '#'
 // comments, each line through uci_setoption. A file that cannot be opened is
 // reported with the reason, and the result is false.

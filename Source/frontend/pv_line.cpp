@@ -28,13 +28,6 @@ constexpr float QUIET_NOISE = 9999.0f; // noise that suppresses every PV line
 constexpr int MATE_SHOWN_WIN = 9899;
 constexpr int MATE_SHOWN_LOSS = -9900;
 
-static void square_name(int sq, char* out)
-{
-    out[0] = char('a' + square_file(sq));
-    out[1] = char('1' + square_rank(sq));
-    out[2] = 0;
-}
-
 // With a tablebase result at the root, scores short of a mate show that result.
 static int tablebase_adjusted(int score)
 {
@@ -144,10 +137,9 @@ void print_root_progress(int first_move, Move move, int move_number)
         print_line(line);
     }
     if (settings.MultiPV == 1) {
-        char from[3], to[3];
-        square_name(move_from(move), from);
-        square_name(move_to(move), to);
-        format_text(line, sizeof line, "info currmove %s%s currmovenumber %d", from, to, move_number);
+        char squares[5];
+        square_text(move_to(move), square_text(move_from(move), squares));
+        format_text(line, sizeof line, "info currmove %s currmovenumber %d", squares, move_number);
         print_line(line);
     }
     spin_lock_release(pv_lock);
@@ -169,12 +161,11 @@ void print_last_move_and_eval()
     const Position* pos = &game->pos;
     int plies = game->history_count;
     if (plies > 0) {
-        char from[3], to[3];
-        square_name(move_from(game->last_move), from);
-        square_name(move_to(game->last_move), to);
+        char squares[5];
+        square_text(move_to(game->last_move), square_text(move_from(game->last_move), squares));
         std::printf("last move was ");
         // Black to move: White made the last move.
-        std::printf(pos->side_to_move == BLACK ? "%d. %s%s\n" : "%d... %s%s\n", (plies + 1) / 2, from, to);
+        std::printf(pos->side_to_move == BLACK ? "%d. %s\n" : "%d... %s\n", (plies + 1) / 2, squares);
     }
     // The network's score of the position goes into the breakdown through the cache.
     if (engine_state.Use_NN_eval)

@@ -149,8 +149,7 @@ static void uci_position(char* args)
         failed = std::strlen(args) <= 4 || position_from_fen(pos, args + 4);
     else
         return;
-    // A board without its kings, or with the side not to move in check, is
-    // read but is no game either.
+    // A board that reads but that no game can go on from is refused too.
     failed = failed || !position_is_playable(pos);
     // A refused FEN leaves no game to play: searching the previous one would
     // answer a move of another game.
@@ -162,7 +161,8 @@ static void uci_position(char* args)
         return;
     }
     if (moves) {
-        // The first token that is not a legal move ends the list.
+        // The first token that is not a legal move ends the list; the client
+        // is told, since it believes the moves after it were played.
         const char* p = moves + 5;
         for (;;) {
             while (is_blank(*p))
@@ -172,8 +172,13 @@ static void uci_position(char* args)
                 break;
             p += std::strlen(token);
             Move m = token_to_move(pos, token);
-            if (m == MOVE_NONE)
+            if (m == MOVE_NONE) {
+                char line[192];
+                format_text(line, sizeof line, "info string illegal move %s in position, the moves from it on are ignored",
+                            token);
+                print_line(line);
                 break;
+            }
             make_game_move(pos, m);
         }
     }
@@ -206,9 +211,10 @@ void uci_keep_switch_limits()
 static void uci_go(const char* args)
 {
     SearchControl& sc = search_control;
+    // What arrived during a running search belongs before this "go".
+    end_search();
     int side = game_data->pos.side_to_move;
     const char* w;
-    stop_search_and_wait();
     sc.level_moves = 0;
     sc.increment = 0;
     sc.depth_limit = base_depth_limit;
@@ -290,10 +296,9 @@ static void uci_quit()
     engine_state.quit = 1;
 }
 
-// A search reads the game position and the options as plain values: a
-// command that changes them waits for the search's end.
 // What a running search reads (the game, the options) is not changed under
-// it, and what it writes (the tables its master builds) is not read meanwhile.
+// it, and what it writes (the tables its master builds) is not read meanwhile:
+// the commands that change or show them wait for the search's end.
 static bool waits_for_search_end(const char* word)
 {
     return !std::strcmp(word, "position") || !std::strcmp(word, "setoption") || !std::strcmp(word, "_show");
@@ -332,10 +337,9 @@ static void execute_command(char* command)
         uci_newgame();
     else if (!std::strcmp(word, "position"))
         uci_position(args);
-    else if (!std::strcmp(word, "go")) {
-        end_search();
+    else if (!std::strcmp(word, "go"))
         uci_go(args);
-    } else if (!std::strcmp(word, "ponderhit"))
+    else if (!std::strcmp(word, "ponderhit"))
         uci_ponderhit();
     else if (!std::strcmp(word, "stop"))
         uci_stop();

@@ -22,10 +22,12 @@ int process_input_command();
 extern bool quit_at_input_end;
 // Set once the input has ended and every line of it was taken.
 extern bool input_at_end;
-// Keeps the depth and node limits of the start-up switches as the base of every "go".
+// Keeps the depth and node limits of the start-up switches, and the start-up
+// clock, as the base of every "go".
 void uci_keep_switch_limits();
 // Executes one UCI command line. During a search (running, pondering, or
-// ended with its report held) "position" and "setoption" are kept for its end.
+// ended with its report held) "position", "setoption" and "_show" are kept
+// for its end.
 void uci_command(char* command);
 // Runs the commands kept during the search that has just ended, in their order.
 void run_held_commands();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frontend/options.h"
 #include "tablebase/tb_probe.h"
 #include "tablebase/tbcore.h"
 
@@ -68,7 +69,7 @@ void tb_setup_paths(const char* paths)
     tb_directories.clear();
     tb_clear_registry();
     tb_dtz_cache_clear();
-    if (!*paths || !strcmp(paths, "<empty>"))
+    if (names_no_file(paths))
         return;
     size_t length = strlen(paths);
     path_copy = new char[length + 1];

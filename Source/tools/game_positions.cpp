@@ -8,7 +8,6 @@
 #include "board/makemove.h"
 #include "board/movetext.h"
 #include "search/thread_data.h"
-#include "tools/position_check.h"
 
 
 // Room for a score, both marks and both move lines of a listing comment.
@@ -166,7 +165,7 @@ void write_game_positions(FILE* out, FILE* second_file, const ScanMove* moves, i
 {
     *written = 0;
     Position* pos = &game_data->pos;
-    if (position_from_fen(pos, setup_fen[0] ? setup_fen : start_fen) != 0 || !position_is_valid(pos))
+    if (position_from_fen(pos, setup_fen[0] ? setup_fen : start_fen) != 0 || !position_is_playable(pos))
         return;
     switch (form) {
     case 1:

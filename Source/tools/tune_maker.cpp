@@ -16,7 +16,6 @@
 #include "search/threads.h"
 #include "search/time_control.h"
 #include "tablebase/tablebase.h"
-#include "tools/position_check.h"
 #include "tools/tool_files.h"
 
 constexpr int NO_GIVEN_EVAL = -9999;
@@ -161,7 +160,7 @@ void make_tune_file(const char* input_name, char* output_name, int variant)
         TuneLabels labels = tune_labels(&record);
         if (eval_contradicts_result(&labels))
             continue;
-        if (position_from_fen(pos, record.fen) != 0 || !position_is_valid(pos) || in_check(pos))
+        if (position_from_fen(pos, record.fen) != 0 || !position_is_playable(pos) || in_check(pos))
             continue;
         searched++;
         run_batch_search();

@@ -97,6 +97,11 @@ TEST_F(FenTest, RefusalsLeavePositionUnchanged)
         "4k3/8/8/8/8/8/8/K3K3 w - - 0 1",                            // two white kings
         "4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1",                     // nine black pawns
         "4k3/8/8/8/QQQQQQQQ/QQQQQQQQ/Q7/4K3 w - - 0 1",             // seventeen white men
+        "4k3/8/8/8/8/8/8/4K2R",                                      // no side to move
+        "4k3/8/8/8/8/8/8/4K2R  ",
+        "4k3/8/8/8/8/8/8/4K2R x K -",                                // no side letter
+        "4k3/8/8/8/8/8/8/4K2R white - -",
+        "4k3/8/8/8/8/8/8/4K2R B - -",
     };
     Position* pos = game_position(KIWIPETE_FEN);
     make_move(pos, find_move(pos, "e1g1"));
@@ -112,8 +117,8 @@ TEST_F(FenTest, RefusalsLeavePositionUnchanged)
     EXPECT_EQ(position_from_fen(pos, "8/8/8/3Q4/8/8/8/8 w - - 0 1"), 0);
     EXPECT_EQ(position_from_fen(pos, "4k3/8/8 w - -"), 0);
     EXPECT_EQ(fen_of(pos), "4k3/8/8/8/8/8/8/8 w - -");
-    EXPECT_EQ(position_from_fen(pos, "4k3/8/8/8/8/8/8/4K2R x K -"), 0);
-    EXPECT_EQ(pos->side_to_move, WHITE); // unknown side letter keeps the previous side
+    EXPECT_EQ(position_from_fen(pos, "4k3/8/8/8/8/8/8/4K2R\tb"), 0);
+    EXPECT_EQ(fen_of(pos), "4k3/8/8/8/8/8/8/4K2R b - -");
 }
 
 TEST_F(FenTest, EnPassantFieldIsChecked)

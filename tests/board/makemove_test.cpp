@@ -206,6 +206,29 @@ TEST_F(MakeMoveTest, LegalityTest)
     }
 }
 
+// The one test every board passes before it is played or searched.
+TEST_F(MakeMoveTest, PlayableBoards)
+{
+    struct Case {
+        const char* fen;
+        int playable;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1},
+        {"4k3/8/8/8/8/8/8/R3K2r w - -", 1},  // the side to move may be in check
+        {"4k3/8/8/8/8/8/8/R3K2r b - -", 0},  // the side not to move may not
+        {"4k3/8/8/8/8/8/8/8 w - -", 0},      // no white king
+        {"8/8/8/8/8/8/8/4K3 b - -", 0},      // no black king
+        {"8/8/8/8/8/8/8/8 w - -", 0},
+        {"P3k3/8/8/8/8/8/8/4K3 w - -", 0},   // pawn on the last rank
+        {"4k3/8/8/8/8/8/8/p3K3 b - -", 0},   // pawn on the first rank
+        {"4k2p/8/8/8/8/8/8/4K3 w - -", 0},   // a black pawn on the last rank too
+        {"4k3/8/8/8/8/8/8/4K2P b - -", 0},
+        {"4k3/P7/8/8/8/8/p7/4K3 w - -", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(position_is_playable(game_position(c.fen)), c.playable) << c.fen;
+}
+
 TEST_F(MakeMoveTest, DrawByRepetition)
 {
     Position* pos = game_position(START_FEN);

@@ -142,16 +142,18 @@ TEST(EpdAnalysis, ScoresAndWritesEachPosition)
     RunResult r = analyse({"-anepd", "suite.epd", "-d", "4"});
     EXPECT_EQ(r.exit_code, 0);
     std::vector<std::string> summary = from_line(r.lines, "Analyzing suite.epd...");
-    std::vector<std::string> expected = {"Analyzing suite.epd...", "2 / 4 correct best moves"};
-    ASSERT_GE(summary.size(), 10u);
-    EXPECT_EQ(std::vector<std::string>(summary.begin(), summary.begin() + 2), expected);
-    EXPECT_EQ(summary[8], "score= 10 / 10");
-    EXPECT_EQ(summary[9], "");
+    std::vector<std::string> expected = {"Analyzing suite.epd...",
+                                         "info string position refused in line 8: xx/yy w - - bm e4;",
+                                         "2 / 4 correct best moves"};
+    ASSERT_GE(summary.size(), 11u);
+    EXPECT_EQ(std::vector<std::string>(summary.begin(), summary.begin() + 3), expected);
+    EXPECT_EQ(summary[9], "score= 10 / 10");
+    EXPECT_EQ(summary[10], "");
 
     // One line per searched position: the mating move from- and to-square and
     // a mate score; the line with a game result gets its search score.
     std::vector<std::string> out = file_lines(dir + "/analysis.epd");
-    ASSERT_EQ(out.size(), 4u);
+    ASSERT_EQ(out.size(), 5u);
     std::regex bm_line(MATE_IN_ONE + " bm a1a8; ce (\\d+);");
     std::smatch m;
     for (int i = 0; i < 3; i++) {
@@ -159,6 +161,42 @@ TEST(EpdAnalysis, ScoresAndWritesEachPosition)
         EXPECT_GT(std::stoi(m[1]), 9000);
     }
     EXPECT_TRUE(std::regex_match(out[3], std::regex(MATE_IN_ONE + " bm Kf1; gr 1; sc \\d+;"))) << out[3];
+    // No kings: not searched, passed on as it came.
+    EXPECT_EQ(out[4], "xx/yy w - - bm e4;");
+}
+
+// Boards that cannot be searched (a king missing, the side not to move in
+// check, a pawn on the first or last rank, no side to move) are passed to the
+// output as they came, each named in an info line; the others are analysed.
+TEST(EpdAnalysis, RefusedBoardsAreWrittenOutUnchanged)
+{
+    const std::vector<std::string> refused = {
+        "k7/8/8/8/8/8/8/R6K w - - bm a1a8;",
+        "P3k3/8/8/8/8/8/8/4K3 w - - bm e1d2; id \"pawn on 8\";",
+        "4k3/8/8/8/8/8/8/p3K3 b - - bm e8d7;",
+        "8/8/8/8/8/8/8/8 w - - bm a1a2;",
+        "4k3/8/8/8/8/8/8/4K2R x K - bm e1g1;",
+        "4k3/8/8/8/8/8/8/4K2R",
+    };
+    std::string dir = dir_of_test();
+    std::string text = "# refused boards\n", mate = MATE_IN_ONE + " bm Ra8#;";
+    for (const std::string& l : refused)
+        text += l + "\n" + mate + "\n";
+    write_file(dir + "/suite.epd", text);
+    RunResult r = analyse({"-anepd", "suite.epd", "-d", "3"});
+    EXPECT_EQ(r.exit_code, 0);
+    std::vector<std::string> out = file_lines(dir + "/analysis.epd");
+    ASSERT_EQ(out.size(), 2 * refused.size());
+    std::regex analysed(MATE_IN_ONE + " bm a1a8; ce \\d+;");
+    for (size_t i = 0; i < refused.size(); i++) {
+        EXPECT_EQ(out[2 * i], refused[i]);
+        EXPECT_TRUE(std::regex_match(out[2 * i + 1], analysed)) << out[2 * i + 1];
+        std::string named = "info string position refused in line " + std::to_string(2 * i + 2) + ": " + refused[i];
+        EXPECT_EQ(lines_with(r.lines, named).size(), 1u) << named;
+    }
+    EXPECT_EQ(lines_with(r.lines, "info string position refused").size(), refused.size());
+    std::string correct = std::to_string(refused.size()) + " / " + std::to_string(refused.size()) + " correct best moves";
+    EXPECT_EQ(lines_with(r.lines, correct).size(), 1u) << correct;
 }
 
 TEST(EpdAnalysis, CommentsOnlyGiveAnEmptyOutputAndZeros)

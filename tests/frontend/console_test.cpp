@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine_answers.h"
 #include "engine_process.h"
 
 namespace {
@@ -62,30 +63,42 @@ RunResult console(const std::string& input)
     return run_engine({"-c"}, input, test_dir());
 }
 
-int count_lines(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    return int(lines_with(lines, prefix).size());
-}
-
-int count_exact(const std::vector<std::string>& lines, const std::string& wanted)
-{
-    int n = 0;
-    for (const std::string& l : lines)
-        n += l == wanted;
-    return n;
-}
-
 } // namespace
 
-TEST(Console, FenOfAnImpossibleBoardIsRefused)
+// A board no game can go on from, set by "fen" or made in the editor, is
+// refused like an unreadable FEN: the game stays as it was.
+TEST(Console, BoardsNoGameGoesOnFromAreRefused)
 {
-    // The side not to move in check, no kings, one king: the game stays as it
-    // was; a readable, playable board is taken.
-    RunResult r = console("fen k7/8/8/8/8/8/8/R6K w - -\nfen 8/8/8/8/8/8/8/8 w - -\nfen 4k3/8/8/8/8/8/8/8 w - -\n"
-                          "fen k7/8/8/8/8/8/8/R6K b - -\nquit\n");
-    std::vector<std::string> expected = {START, START, START, START, "k7/8/8/8/8/8/8/R6K b - -"};
+    const char* REFUSED = nullptr;
+    struct Case {
+        const char* input;
+        const char* board; // the game's board after it
+    } cases[] = {
+        {"fen k7/8/8/8/8/8/8/R6K w - -", REFUSED}, // Black, not to move, is in check
+        {"fen 8/8/8/8/8/8/8/8 w - -", REFUSED},
+        {"fen 4k3/8/8/8/8/8/8/8 w - -", REFUSED},
+        {"fen P3k3/8/8/8/8/8/8/4K3 w - -", REFUSED}, // a pawn on rank 8
+        {"fen 4k3/8/8/8/8/8/8/p3K3 b - -", REFUSED}, // a pawn on rank 1
+        {"fen k7/8/8/8/8/8/8/R6K b - -", "k7/8/8/8/8/8/8/R6K b - -"},
+        {"fen 4k3/8/8/8/8/8/8/4K2R", REFUSED}, // no side to move
+        {"fen 4k3/8/8/8/8/8/8/4K2R x K -", REFUSED},
+        {"edit\n#\nw Ke1 Pa8\nb kh8\n.", REFUSED},
+        {"edit\n#\nw Ke1\nb ke8 pa1\n.", REFUSED},
+        {"edit\n#\nb ke8\nw Ke1 Re2\n.", REFUSED}, // White to move, Black in check
+        {"edit\n#\nw Ke1 Ra1\n.", REFUSED},
+        {"edit\n#\nw Ke1 Ra1\nb ke8 pa2\n.", "4k3/8/8/8/8/8/p7/R3K3 b Q -"},
+    };
+    std::string input;
+    std::vector<std::string> expected = {START};
+    int refusals = 0;
+    for (const Case& c : cases) {
+        input += std::string(c.input) + "\n";
+        expected.push_back(c.board ? c.board : expected.back());
+        refusals += !c.board;
+    }
+    RunResult r = console(input + "quit\n");
     EXPECT_EQ(boards(r.lines), expected);
-    EXPECT_EQ(count_exact(r.lines, "position refused"), 3);
+    EXPECT_EQ(count_equal(r.lines, "position refused"), refusals);
     EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -105,10 +118,10 @@ TEST(Console, MovesUndoReplayAndPerft)
     };
     EXPECT_EQ(boards(r.lines), expected);
     for (const char* l : {"1. move e4", "1. move e7e5", "2. move Nf3", "1... move e7e5", "1. move Nc3"})
-        EXPECT_EQ(count_lines(r.lines, l), 1) << l;
+        EXPECT_EQ(count_prefix(r.lines, l), 1) << l;
     // Both knights reach d2; e9 is no square; there is no queen; xyz no move.
-    EXPECT_EQ(count_lines(r.lines, "ambiguous move"), 1);
-    EXPECT_EQ(count_lines(r.lines, "invalid: a1a1"), 4);
+    EXPECT_EQ(count_prefix(r.lines, "ambiguous move"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "invalid: a1a1"), 4);
     std::vector<std::string> perft = lines_with(r.lines, "visited ");
     ASSERT_EQ(perft.size(), 1u);
     EXPECT_EQ(perft[0].rfind("visited 197281 nodes in ", 0), 0u) << perft[0];
@@ -128,8 +141,8 @@ TEST(Console, JumpKeepsTheLineAndANewMoveEndsIt)
     // d6 instead of the stored Nc6: nothing left to replay.
     EXPECT_EQ(b[11], "rnbqkbnr/ppp2ppp/3p4/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
     EXPECT_EQ(b[12], b[11]);
-    EXPECT_EQ(count_lines(r.lines, "2. move g1f3"), 1);
-    EXPECT_EQ(count_lines(r.lines, "2... move b8c6"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "2. move g1f3"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "2... move b8c6"), 1);
     // jump 0 goes back to the set-up; jump 9 replays the whole new line.
     EXPECT_EQ(b[13], START);
     EXPECT_EQ(b[14], b[11]);
@@ -226,10 +239,10 @@ TEST(Console, LoadReadsOneGameOfAPgnFile)
         AFTER_E4,                        // moves up to the refused one
     };
     EXPECT_EQ(b, expected);
-    EXPECT_EQ(count_lines(r.lines, "loading games.pgn, tag "), 3);
-    EXPECT_EQ(count_lines(r.lines, "loading games.pgn, tag Tagged"), 1);
-    EXPECT_EQ(count_lines(r.lines, "loading nosuch.pgn, tag "), 1);
-    EXPECT_EQ(count_lines(r.lines, "can't parse move 'Zz9'"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "loading games.pgn, tag "), 3);
+    EXPECT_EQ(count_prefix(r.lines, "loading games.pgn, tag Tagged"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "loading nosuch.pgn, tag "), 1);
+    EXPECT_EQ(count_prefix(r.lines, "can't parse move 'Zz9'"), 1);
     EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -238,15 +251,15 @@ TEST(Console, EditorReadsThroughTheInputQueue)
     // The editor's lines and the command after them arrive in one write, CR LF
     // ended: none is lost and "bd" still runs as a command.
     RunResult r = console("edit\r\n#\r\nw Ke1 Rh1 Ra1\r\nb ke8 ra8\r\n.\r\nbd\r\n"
-                          "edit\nw Qd1 Xe1 Pz9 Pa2\nnot a colour Pb2\nw Pa8 Pb9\n.\nquit\n");
+                          "edit\nw Qd1 Xh1 Pz9 Pa2\nnot a colour Pb2\nw Na8 Pb9\n.\nquit\n");
     std::vector<std::string> b = boards(r.lines);
     ASSERT_EQ(b.size(), 4u);
     EXPECT_EQ(b[1], "r3k3/8/8/8/8/8/8/R3K2R b KQq -");
     EXPECT_EQ(b[2], b[1]);
-    // Xe1 only empties e1 (no white king, so no white castling); Pz9 ends its
-    // line, so Pa2 is not put; a8's rook is replaced by a white pawn.
-    EXPECT_EQ(b[3], "P3k3/8/8/8/8/8/8/R2Q3R w - -");
-    EXPECT_EQ(count_lines(r.lines, "w  Pa2 Pb2 Kc2       white, pieces"), 2);
+    // Xh1 only empties h1 (no king-side rook, so no king-side castling); Pz9
+    // ends its line, so Pa2 is not put; a8's rook is replaced by a white knight.
+    EXPECT_EQ(b[3], "N3k3/8/8/8/8/8/8/R2QK3 w Q -");
+    EXPECT_EQ(count_prefix(r.lines, "w  Pa2 Pb2 Kc2       white, pieces"), 2);
     EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -257,11 +270,15 @@ TEST(Console, GetTakesTheLineOfTestEpd)
                "; 8/8/8/8/8/8/8/K1k5 w - - id \"a1\";\n"
                " 8/8/8/8/8/8/8/K1k5 w - - id \"a1\";\n"
                "4k3/8/8/8/8/8/8/R3K3 w Q - bm Ra8; id \"a1\";\r\n"
-               "4k3/8/8/8/8/8/8/4K3 w - - id \"a1\";\n");
-    RunResult r = run_engine({"-c"}, "get a1\nget zz\nquit\n", test_dir());
-    std::vector<std::string> expected = {START, "4k3/8/8/8/8/8/8/R3K3 w Q -", "4k3/8/8/8/8/8/8/R3K3 w Q -"};
+               "4k3/8/8/8/8/8/8/4K3 w - - id \"a1\";\n"
+               "P3k3/8/8/8/8/8/8/4K3 w - - id \"pawn\";\n");
+    RunResult r = run_engine({"-c"}, "get a1\nget zz\nget pawn\nquit\n", test_dir());
+    // A line whose board no game goes on from is refused, as "fen" refuses it.
+    std::vector<std::string> expected = {START, "4k3/8/8/8/8/8/8/R3K3 w Q -", "4k3/8/8/8/8/8/8/R3K3 w Q -",
+                                         "4k3/8/8/8/8/8/8/R3K3 w Q -"};
     EXPECT_EQ(boards(r.lines), expected);
-    EXPECT_EQ(count_lines(r.lines, "4k3/8/8/8/8/8/8/R3K3 w Q - bm Ra8; id \"a1\";"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "4k3/8/8/8/8/8/8/R3K3 w Q - bm Ra8; id \"a1\";"), 1);
+    EXPECT_EQ(count_equal(r.lines, "position refused"), 1);
 }
 
 TEST(Console, SetMessages)
@@ -304,11 +321,11 @@ TEST(Console, SwapListsEveryAttackedMan)
 TEST(Console, EvaluationViews)
 {
     RunResult r = console("e4\nev\nsp\nset debug 1\nbd\nquit\n");
-    EXPECT_EQ(count_lines(r.lines, "last move was 1. e2e4"), 2); // "ev" and the debug display
-    EXPECT_EQ(count_exact(r.lines, "           white  black"), 3);
+    EXPECT_EQ(count_prefix(r.lines, "last move was 1. e2e4"), 2); // "ev" and the debug display
+    EXPECT_EQ(count_equal(r.lines, "           white  black"), 3);
     // "sp" alone lists the piece-square tables.
-    EXPECT_EQ(count_exact(r.lines, "Pawn1"), 1);
-    EXPECT_EQ(count_exact(r.lines, "King"), 1);
+    EXPECT_EQ(count_equal(r.lines, "Pawn1"), 1);
+    EXPECT_EQ(count_equal(r.lines, "King"), 1);
 }
 
 TEST(Console, SearchesAndTheRulesWhileOneRuns)
@@ -316,8 +333,8 @@ TEST(Console, SearchesAndTheRulesWhileOneRuns)
     // "go 3" ends after depth 3. During the long "go" only "." acts: "new"
     // and the move e5 are ignored.
     RunResult r = console("e4\ngo 3\ngo\nnew\ne5\n.\nbd\nquit\n");
-    EXPECT_EQ(count_lines(r.lines, "Hash fill= "), 2);
-    EXPECT_GE(count_lines(r.lines, "00] 03"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "Hash fill= "), 2);
+    EXPECT_GE(count_prefix(r.lines, "00] 03"), 1);
     std::vector<std::string> b = boards(r.lines);
     ASSERT_FALSE(b.empty());
     EXPECT_EQ(b.back(), AFTER_E4);
@@ -330,11 +347,11 @@ TEST(Console, GoDepthLimits)
     // 0 and values above 65 search to the full depth, which "." ends; 2 stops after depth 2.
     for (const char* d : {"0", "99"}) {
         RunResult r = console(std::string("go ") + d + "\n.\nquit\n");
-        EXPECT_EQ(count_lines(r.lines, "Hash fill= "), 1) << d;
+        EXPECT_EQ(count_prefix(r.lines, "Hash fill= "), 1) << d;
     }
     RunResult r = console("go 2\nquit\n");
-    EXPECT_EQ(count_lines(r.lines, "00] 03"), 0);
-    EXPECT_EQ(count_lines(r.lines, "Hash fill= "), 1);
+    EXPECT_EQ(count_prefix(r.lines, "00] 03"), 0);
+    EXPECT_EQ(count_prefix(r.lines, "Hash fill= "), 1);
 }
 
 TEST(Console, QuitDuringASearchEndsTheRun)
@@ -344,7 +361,7 @@ TEST(Console, QuitDuringASearchEndsTheRun)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     e.send("quit");
     std::vector<std::string> rest = e.read_to_end();
-    EXPECT_EQ(count_lines(rest, "Hash fill= "), 0);
+    EXPECT_EQ(count_prefix(rest, "Hash fill= "), 0);
     EXPECT_EQ(e.wait_exit(), 0);
 }
 
@@ -444,7 +461,7 @@ TEST(Console, TraceKeepsToThePliesOfTheSearchStack)
         input += "Nf3\nNf6\nNg1\nNg8\n";
     r = console(input + "quit\n");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(count_lines(r.lines, "40. move Ng8"), 1);
+    EXPECT_EQ(count_prefix(r.lines, "40. move Ng8"), 1);
     moves = traced_moves(read_file(dir + "/trace.txt"));
     EXPECT_GE(moves.size(), 65u); // every ply a search reaches
     EXPECT_LT(moves.size(), size_t(plies) - 4);
@@ -455,8 +472,8 @@ TEST(Console, TraceKeepsToThePliesOfTheSearchStack)
 TEST(Console, TableOfNoEntriesStaysOff)
 {
     RunResult r = run_engine({"-c", "-hash", "0"}, "set hash 2\ngo 3\npv\nquit\n", test_dir());
-    EXPECT_EQ(count_lines(r.lines, "Hash fill= "), 1);
-    EXPECT_EQ(count_exact(r.lines, "PV: "), 1);
+    EXPECT_EQ(count_prefix(r.lines, "Hash fill= "), 1);
+    EXPECT_EQ(count_equal(r.lines, "PV: "), 1);
     EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -483,6 +500,6 @@ TEST(Console, EngineMoveEndsTheStoredLine)
     std::vector<std::string> b = boards(lines);
     ASSERT_FALSE(b.empty());
     EXPECT_EQ(b.back(), queen_taken);
-    EXPECT_EQ(count_lines(lines, "1... move"), 0);
+    EXPECT_EQ(count_prefix(lines, "1... move"), 0);
     EXPECT_EQ(e.wait_exit(), 0);
 }

@@ -232,7 +232,7 @@ TEST_P(NonAsciiNames, NameOpensOnlyItsOwnFile)
 
 // An interface that sends every option with its default at start-up sends
 // the empty file names, as the empty value or as "<empty>" (the listing's
-// word for it): they name no file, so nothing is opened or reported missing,
+// word for it, also with blanks after it): they name no file, so nothing is opened or reported missing,
 // and the engine plays on with its built-in network and without books or
 // tables. A file of that name would not be read.
 TEST_P(EmptyFileNames, NameNoFile)
@@ -246,7 +246,7 @@ TEST_P(EmptyFileNames, NameNoFile)
         {"ConfigFilePath", ""}, {"NN_File", "embedded"}, {"OwnBook_File", ""}, {"OwnBook2_File", ""},
         {"SyzygyPath", ""},
     };
-    for (const char* value : {"", "<empty>"}) {
+    for (const char* value : {"", "<empty>", "<empty>  "}) {
         std::string input = "setoption name OwnBook value true\nsetoption name OwnBook2_Depth value 10\n";
         for (const Option& o : options)
             input += std::string("setoption name ") + o.name + " value " + value + "\n";

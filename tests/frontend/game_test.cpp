@@ -9,6 +9,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/movetext.h"
+#include "engine_answers.h"
 #include "engine_process.h"
 #include "knight_shuffle.h"
 #include "search/thread_data.h"
@@ -19,14 +20,6 @@ namespace {
 struct EngineGame : ::testing::Test {
     // The tables and the game block, once per process for every suite.
     static void SetUpTestSuite() { search_test_init(); }
-    // The move of a "bestmove" line, checked to be legal in our position.
-    static std::string legal_best_move(const std::string& line, Position* pos)
-    {
-        char word[16] = "";
-        EXPECT_EQ(std::sscanf(line.c_str(), "bestmove %15s", word), 1) << line;
-        EXPECT_NE(parse_uci_move(pos, word), MOVE_NONE) << line;
-        return word;
-    }
 };
 
 } // namespace
@@ -45,7 +38,7 @@ TEST_F(EngineGame, ScriptedGameGivesLegalMoves)
     for (int ply = 0; ply < 16 && !no_legal_moves(pos); ply++) {
         e.send("position startpos" + (moves.empty() ? std::string() : " moves" + moves));
         e.send("go wtime 1500 btime 1500 winc 20 binc 20");
-        std::string best = legal_best_move(e.read_until("bestmove").back(), pos);
+        std::string best = expect_legal_answer(pos, e.read_until("bestmove"));
         make_move(pos, parse_uci_move(pos, best.c_str()));
         moves += " " + best;
     }
@@ -53,7 +46,7 @@ TEST_F(EngineGame, ScriptedGameGivesLegalMoves)
     e.send("position startpos moves" + moves);
     e.send("go infinite");
     e.send("stop");
-    legal_best_move(e.read_until("bestmove").back(), pos);
+    expect_legal_answer(pos, e.read_until("bestmove"));
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 }
@@ -85,10 +78,10 @@ TEST_F(EngineGame, PonderSearchReportsAfterPonderhitOrStop)
     e.send("isready");
     EXPECT_TRUE(lines_with(e.read_until("readyok"), "bestmove").empty());
     e.send("ponderhit");
-    legal_best_move(e.read_until("bestmove").back(), pos);
+    expect_legal_answer(pos, e.read_until("bestmove"));
     e.send("go ponder wtime 1000 btime 1000");
     e.send("stop");
-    legal_best_move(e.read_until("bestmove").back(), pos);
+    expect_legal_answer(pos, e.read_until("bestmove"));
     // "quit" during a search stops it without a report.
     e.send("go infinite");
     e.send("isready");
@@ -131,12 +124,12 @@ TEST_F(EngineGame, DepthAndNodeLimitsEndTheSearch)
     e.send("position startpos");
     e.send("go depth 4");
     std::vector<std::string> lines = e.read_until("bestmove");
-    legal_best_move(lines.back(), pos);
+    expect_legal_answer(pos, lines);
     std::vector<std::string> pv = lines_with(lines, "info depth 4 ");
     EXPECT_FALSE(pv.empty());
     EXPECT_TRUE(lines_with(lines, "info depth 5 ").empty());
     e.send("go nodes 5000");
-    legal_best_move(e.read_until("bestmove").back(), pos);
+    expect_legal_answer(pos, e.read_until("bestmove"));
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 }
@@ -154,7 +147,7 @@ TEST_F(EngineGame, PastTheFiftyMoveMarkTheSearchAnswersAMove)
             make_move(pos, parse_uci_move(pos, moves.substr(at, 4).c_str()));
         e.send("position startpos moves" + moves);
         e.send("go wtime 2000 btime 2000");
-        legal_best_move(e.read_until("bestmove").back(), pos);
+        expect_legal_answer(pos, e.read_until("bestmove"));
     }
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
@@ -172,7 +165,7 @@ TEST_F(EngineGame, EachGoSetsOnlyTheLimitsItNames)
     for (const char* depth : {"go depth 0", "go depth", "go depth abc", "go depth -1"}) {
         e.send(depth);
         std::vector<std::string> lines = e.read_until("bestmove");
-        legal_best_move(lines.back(), pos);
+        expect_legal_answer(pos, lines);
         EXPECT_FALSE(lines_with(lines, "info depth 1 ").empty()) << depth;
         EXPECT_TRUE(lines_with(lines, "info depth 2 ").empty()) << depth;
     }
@@ -182,7 +175,7 @@ TEST_F(EngineGame, EachGoSetsOnlyTheLimitsItNames)
         e.read_until("bestmove");
         e.send("go movetime 400");
         std::vector<std::string> lines = e.read_until("bestmove");
-        legal_best_move(lines.back(), pos);
+        expect_legal_answer(pos, lines);
         EXPECT_FALSE(lines_with(lines, "info depth 6 ").empty()) << "after " << limit;
         e.send(limit);
         e.read_until("bestmove");
@@ -218,7 +211,7 @@ TEST_F(EngineGame, RefusedFenIsReportedAndNotSearched)
     position_from_fen(pos, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq -");
     e.send("position startpos moves e2e4");
     e.send("go depth 3");
-    legal_best_move(e.read_until("bestmove").back(), pos);
+    expect_legal_answer(pos, e.read_until("bestmove"));
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 }

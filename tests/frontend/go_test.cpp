@@ -13,6 +13,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movetext.h"
+#include "engine_answers.h"
 #include "engine_process.h"
 #include "knight_shuffle.h"
 #include "launch.h"
@@ -54,25 +55,10 @@ protected:
     std::unique_ptr<EngineProcess> engine_;
 };
 
-// The best move of the answer, and its ponder move after it, must be legal in
-// the position of fen; a legal position never gets "0000".
-void expect_legal_answer(const std::string& fen, const std::string& line)
-{
-    Position* pos = game_position(fen.c_str());
-    char best[16] = "", ponder[16] = "";
-    int words = std::sscanf(line.c_str(), "bestmove %15s ponder %15s", best, ponder);
-    ASSERT_GE(words, 1) << line;
-    Move m = parse_uci_move(pos, best);
-    ASSERT_NE(m, MOVE_NONE) << fen << ": " << line;
-    if (words == 2) {
-        make_move(pos, m);
-        EXPECT_NE(parse_uci_move(pos, ponder), MOVE_NONE) << fen << ": " << line;
-    }
-}
-
 class BareGo : public GoTest {};
 class EarlyEnd : public GoTest {};
 class PositionRefusal : public GoTest {};
+class IllegalMoves : public GoTest {};
 class ClockPlan : public GoTest {};
 
 } // namespace
@@ -154,16 +140,18 @@ TEST_P(EarlyEnd, AnswersALegalMove)
         for (int i = 0; i < c.times; i++) {
             e->send("position fen " + c.fen);
             e->send(c.go);
-            expect_legal_answer(c.fen, e->read_until("bestmove").back());
+            expect_legal_answer(game_position(c.fen.c_str()), e->read_until("bestmove"));
         }
         e->send("quit");
         EXPECT_EQ(e->wait_exit(), 0) << c.fen;
     }
 }
 
-// Boards without exactly one king a side, or with the side not to move in
-// check, are refused like unreadable FENs: every "go" answers "0000" until a
-// position is accepted.
+// Boards without exactly one king a side, with the side not to move in
+// check or with a pawn on the first or last rank, and FENs without their side
+// to move, are refused like unreadable FENs: every "go" answers "0000" until
+// a position is accepted. Each follows an accepted board with Black to move,
+// whose side a FEN without one must not take.
 TEST_P(PositionRefusal, ImpossibleBoardsAreRefused)
 {
     const char* refused[] = {
@@ -174,9 +162,16 @@ TEST_P(PositionRefusal, ImpossibleBoardsAreRefused)
         "this is no fen",
         "4k3/8/8/8/8/8/8/8 w - -",
         "4k3/8/8/8/8/8/8/2K1K3 w - -",
+        "P3k3/8/8/8/8/8/8/4K3 w - - 0 1", // a white pawn on rank 8
+        "4k3/8/8/8/8/8/8/p3K3 b - - 0 1", // a black pawn on rank 1
+        "4k2p/8/8/8/8/8/8/4K3 w - - 0 1",
+        "4k3/8/8/8/8/8/8/4K2R",           // no side to move
+        "4k3/8/8/8/8/8/8/4K2R x K - 0 1",
+        "4k3/8/8/8/8/8/8/4K2R - - 0 1",
     };
     EngineProcess* e = start({});
     for (const char* fen : refused) {
+        e->send("position fen k7/8/8/8/8/8/8/R6K b - - 0 1");
         e->send(std::string("position fen ") + fen);
         e->send("go depth 3");
         std::vector<std::string> lines = e->read_until("bestmove");
@@ -190,7 +185,41 @@ TEST_P(PositionRefusal, ImpossibleBoardsAreRefused)
     e->send("go depth 3");
     std::vector<std::string> lines = e->read_until("bestmove");
     EXPECT_TRUE(lines_with(lines, "info string position refused: ").empty());
-    expect_legal_answer(in_check, lines.back());
+    expect_legal_answer(game_position(in_check.c_str()), lines);
+    e->send("quit");
+    EXPECT_EQ(e->wait_exit(), 0);
+}
+
+// A move of a "position" move list that is not legal there is reported by
+// its text; the moves before it stay made, and the search answers for that
+// position.
+TEST_P(IllegalMoves, AreReportedAndTheMovesBeforeThemStay)
+{
+    struct Case {
+        const char* position;
+        const char* illegal; // the token reported, none for a legal list
+        const char* fen;     // the board the engine then has
+    } cases[] = {
+        {"startpos moves e2e5 e7e5", "e2e5", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
+        {"startpos moves e2e4 e7e5 g1f3 e8e6 b1c3", "e8e6",
+         "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2"},
+        {"startpos moves e2e4 zz e7e5", "zz", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1"},
+        {"fen 8/4P3/8/8/8/8/k7/7K w - - 0 1 moves e7e8x e7e8q", "e7e8x", "8/4P3/8/8/8/8/k7/7K w - - 0 1"},
+        {"fen 8/4P3/8/8/8/8/k7/7K w - - 0 1 moves e7e8n a2b3 e8d6", nullptr, "8/8/3N4/8/8/1k6/8/7K b - - 1 2"},
+        {"startpos moves e2e4 e7e5", nullptr, "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2"},
+    };
+    EngineProcess* e = start({});
+    for (const Case& c : cases) {
+        e->send(std::string("position ") + c.position);
+        e->send("go depth 2");
+        std::vector<std::string> lines = e->read_until("bestmove");
+        std::vector<std::string> reported;
+        if (c.illegal)
+            reported.push_back(std::string("info string illegal move ") + c.illegal
+                               + " in position, the moves from it on are ignored");
+        EXPECT_EQ(lines_with(lines, "info string illegal move "), reported) << c.position;
+        expect_legal_answer(game_position(c.fen), lines);
+    }
     e->send("quit");
     EXPECT_EQ(e->wait_exit(), 0);
 }
@@ -227,4 +256,5 @@ TEST_P(ClockPlan, MovesPlannedFollowThePliesPlayed)
 INSTANTIATE_TEST_SUITE_P(Launches, BareGo, ::testing::ValuesIn(all_launches()), launch_name);
 INSTANTIATE_TEST_SUITE_P(Launches, EarlyEnd, ::testing::ValuesIn(all_launches()), launch_name);
 INSTANTIATE_TEST_SUITE_P(Launches, PositionRefusal, ::testing::ValuesIn(all_launches()), launch_name);
+INSTANTIATE_TEST_SUITE_P(Launches, IllegalMoves, ::testing::ValuesIn(all_launches()), launch_name);
 INSTANTIATE_TEST_SUITE_P(Launches, ClockPlan, ::testing::ValuesIn(all_launches()), launch_name);

@@ -18,6 +18,7 @@
 #include "board/fen.h"
 #include "board/makemove.h"
 #include "board/movetext.h"
+#include "engine_answers.h"
 #include "engine_process.h"
 #include "engine_tables.h"
 #include "launch.h"
@@ -65,14 +66,6 @@ class LineEnds : public InputTest {};
 class LongLines : public InputTest {};
 class TypedInput : public InputTest {};
 
-int count_equal(const std::vector<std::string>& lines, const std::string& text)
-{
-    int n = 0;
-    for (const std::string& l : lines)
-        n += l == text;
-    return n;
-}
-
 std::string repeated(const std::string& line, int times)
 {
     std::string s;
@@ -114,15 +107,6 @@ std::string long_game(int plies)
         moves += std::string(" ") + text;
     }
     return moves;
-}
-
-// The move of a "bestmove" line, checked to be legal in the game position.
-void expect_legal_answer(const std::vector<std::string>& lines)
-{
-    ASSERT_FALSE(lines.empty());
-    char word[16] = "";
-    ASSERT_EQ(std::sscanf(lines.back().c_str(), "bestmove %15s", word), 1) << lines.back();
-    EXPECT_NE(parse_uci_move(&game_data->pos, word), MOVE_NONE) << lines.back();
 }
 
 } // namespace
@@ -285,12 +269,12 @@ TEST_P(LongLines, LongGameWholeLongerLineRefused)
             auto e = launch({});
             e->write(line + "\r\ngo depth 1\n");
             std::vector<std::string> lines = e->read_until("bestmove");
-            expect_legal_answer(lines);
+            expect_legal_answer(&game_data->pos, lines);
             EXPECT_TRUE(lines_with(lines, "info string line too long").empty());
             all = lines;
             e->write(kings + "\ngo depth 1\n");
             lines = e->read_until("bestmove");
-            expect_legal_answer(lines);
+            expect_legal_answer(&game_data->pos, lines);
             EXPECT_EQ(count_equal(lines, "info string line too long, ignored"), 1);
             all.insert(all.end(), lines.begin(), lines.end());
             e->send("quit");

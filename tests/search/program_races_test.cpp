@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_answers.h"
 #include "engine_process.h"
 #include "engine_tables.h"
 
@@ -75,11 +76,6 @@ std::vector<Case> cases()
 }
 
 class ProgramRaces : public testing::TestWithParam<Case> {};
-
-int count_prefix(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    return int(lines_with(lines, prefix).size());
-}
 
 TEST_P(ProgramRaces, SessionEndsCleanly)
 {

@@ -61,6 +61,7 @@ TEST_F(Setup, ListSplitting)
     EXPECT_EQ(setup(";"), "info string found 0 tablebases\n");
     EXPECT_EQ(tb_directories.size(), 0u);
     EXPECT_EQ(setup("<empty>"), "");
+    EXPECT_EQ(setup("<empty> \t"), "");
     EXPECT_EQ(tb_max_pieces, 0u);
 }
 

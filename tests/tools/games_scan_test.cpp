@@ -6,8 +6,8 @@
 #include <string>
 
 #include "board/fen.h"
+#include "board/makemove.h"
 #include "tools/pgn_scan.h"
-#include "tools/position_check.h"
 #include "tools_test_util.h"
 
 namespace {
@@ -55,7 +55,7 @@ Position* position_of(const std::string& line, const char* opcode)
     EXPECT_NE(end, std::string::npos) << line;
     Position* pos = &game_data->pos;
     EXPECT_EQ(position_from_fen(pos, line.substr(0, end).c_str()), 0) << line;
-    EXPECT_TRUE(position_is_valid(pos)) << line;
+    EXPECT_TRUE(position_is_playable(pos)) << line;
     return pos;
 }
 

@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "board/fen.h"
 #include "platform/files.h"
-#include "tools/position_check.h"
 #include "tools/tool_files.h"
 #include "tools_test_util.h"
 
@@ -76,25 +74,3 @@ TEST_F(ToolFiles, SameFileByIdentityNotName)
     EXPECT_FALSE(same_file("missing.epd", "missing.epd"));
 }
 
-TEST(PositionCheck, BoardsThatCanBeSearched)
-{
-    tools_test_init();
-    struct Case {
-        const char* fen;
-        int valid;
-    } cases[] = {
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 1},
-        {"4k3/8/8/8/8/8/8/R3K2r w - -", 1},  // the side to move may be in check
-        {"4k3/8/8/8/8/8/8/R3K2r b - -", 0},  // the side not to move may not
-        {"4k3/8/8/8/8/8/8/8 w - -", 0},      // no white king
-        {"8/8/8/8/8/8/8/4K3 b - -", 0},      // no black king
-        {"P3k3/8/8/8/8/8/8/4K3 w - -", 0},   // pawn on the last rank
-        {"4k3/8/8/8/8/8/8/p3K3 b - -", 0},   // pawn on the first rank
-        {"4k3/P7/8/8/8/8/p7/4K3 w - -", 1},
-    };
-    for (const Case& c : cases) {
-        Position* pos = &game_data->pos;
-        ASSERT_EQ(position_from_fen(pos, c.fen), 0) << c.fen;
-        EXPECT_EQ(position_is_valid(pos), c.valid) << c.fen;
-    }
-}

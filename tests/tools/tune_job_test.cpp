@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "board/fen.h"
+#include "board/makemove.h"
 #include "eval/eval_params.h"
 #include "eval/hce.h"
 #include "eval/network.h"
 #include "frontend/settings.h"
 #include "search/search_control.h"
 #include "search/tt.h"
-#include "tools/position_check.h"
 #include "tools/tune_maker.h"
 #include "tools_test_util.h"
 
@@ -119,13 +119,15 @@ TEST_F(TuneJob, LeafPositionsTurnWithTheSideToMove)
 {
     std::vector<std::string> lines = run(1);
     ASSERT_EQ(lines.size(), 4u);
-    const char* opcode[4] = {" ce ", " ce ", " ce ", " "};
     for (int i = 0; i < 4; i++) {
-        size_t end = lines[i].find(opcode[i], lines[i].find(" - ") + 2);
+        // The position: the first four fields.
+        size_t end = 0;
+        for (int field = 0; field < 4 && end != std::string::npos; field++)
+            end = lines[i].find(' ', end + 1);
         ASSERT_NE(end, std::string::npos) << lines[i];
         Position* pos = &game_data->pos;
         ASSERT_EQ(position_from_fen(pos, lines[i].substr(0, end).c_str()), 0) << lines[i];
-        EXPECT_TRUE(position_is_valid(pos)) << lines[i];
+        EXPECT_TRUE(position_is_playable(pos)) << lines[i];
     }
     // The queen-up line: the values follow the leaf's side to move.
     bool white_leaf = lines[0].find(" w - -") != std::string::npos;
