@@ -50,7 +50,8 @@ static bool message_pipe(HANDLE* child_in, HANDLE* to_child, SECURITY_ATTRIBUTES
 }
 
 EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std::string& dir,
-                             const std::string& program, const std::string& input_file, StdinForm form)
+                             const std::string& program, const std::string& input_file, StdinForm form,
+                             bool nonblocking_output)
 {
     dir_ = std::string(::testing::TempDir()) + dir;
     _mkdir(dir_.c_str());
@@ -68,6 +69,9 @@ EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std
         CloseHandle(to_child);
         return;
     }
+    DWORD no_wait = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    if (nonblocking_output)
+        SetNamedPipeHandleState(child_out, &no_wait, nullptr, nullptr);
     // The engine inherits only its own ends.
     SetHandleInformation(to_child, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(from_child, HANDLE_FLAG_INHERIT, 0);
