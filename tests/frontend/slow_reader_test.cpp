@@ -39,18 +39,21 @@ bool has_prefix(const std::vector<std::string>& lines, const std::string& prefix
 
 } // namespace
 
+// The pipe is full when the engine starts, and fills again with replies
+// and a search's lines before the client reads anything.
 TEST_P(SlowReader, FullNonBlockingPipeIsWaitedForAndNoLineIsLost)
 {
-    // Far more than a pipe holds (about 1.2 KB each), so the engine meets
-    // its output full, then a search prints into the full pipe.
+    // Far more than a pipe holds (about 1.2 KB each).
     constexpr int UCI_COMMANDS = 120;
     constexpr int DEPTH = 7, LINES = 4;
-    EngineProcess e(launch_args(GetParam(), {}), test_dir(), GetParam().program, "", STDIN_PIPE, true);
+    // -nps prints its line straight to the stream, before anything else.
+    EngineProcess e(launch_args(GetParam(), {"-nps", "10000000"}), test_dir(), GetParam().program, "", STDIN_PIPE,
+                    true);
     for (int k = 0; k < UCI_COMMANDS; k++)
         e.send("uci");
     e.send("setoption name MultiPV value " + std::to_string(LINES));
     e.send("go depth " + std::to_string(DEPTH));
-    // Nothing is read meanwhile: the pipe fills and stays full.
+    // Nothing is read meanwhile: the engine meets its output full.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::vector<std::string> lines = e.read_until("bestmove");
     e.send("isready");
@@ -58,6 +61,12 @@ TEST_P(SlowReader, FullNonBlockingPipeIsWaitedForAndNoLineIsLost)
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 
+#ifndef _WIN32
+    // The Windows C library drops what a no-wait pipe did not take of a line
+    // printed to the stream directly; the engine's own lines wait there too.
+    EXPECT_TRUE(has_prefix(lines, "Elo= "));
+#endif
+    EXPECT_TRUE(has_prefix(lines, "info string Hello from "));
     std::vector<std::vector<std::string>> replies = uci_replies(lines);
     ASSERT_EQ(replies.size(), size_t(UCI_COMMANDS));
     EXPECT_TRUE(has_prefix(replies[0], "option name MultiPV "));

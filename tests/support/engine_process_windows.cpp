@@ -51,7 +51,7 @@ static bool message_pipe(HANDLE* child_in, HANDLE* to_child, SECURITY_ATTRIBUTES
 
 EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std::string& dir,
                              const std::string& program, const std::string& input_file, StdinForm form,
-                             bool nonblocking_output)
+                             bool full_nonblocking_output)
 {
     dir_ = std::string(::testing::TempDir()) + dir;
     _mkdir(dir_.c_str());
@@ -70,8 +70,12 @@ EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std
         return;
     }
     DWORD no_wait = PIPE_READMODE_BYTE | PIPE_NOWAIT;
-    if (nonblocking_output)
-        SetNamedPipeHandleState(child_out, &no_wait, nullptr, nullptr);
+    if (full_nonblocking_output && SetNamedPipeHandleState(child_out, &no_wait, nullptr, nullptr)) {
+        const std::string blank_lines(4096, '\n');
+        DWORD n = 0;
+        while (WriteFile(child_out, blank_lines.data(), DWORD(blank_lines.size()), &n, nullptr) && n > 0) {
+        }
+    }
     // The engine inherits only its own ends.
     SetHandleInformation(to_child, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(from_child, HANDLE_FLAG_INHERIT, 0);
