@@ -19,20 +19,19 @@ static std::atomic<bool> write_failed{false};
 void print_line(const char* text)
 {
     spin_lock_acquire(output_lock);
-    // The line and its end in one write where they fit: an unbuffered
-    // stream writes each piece to the system on its own.
+    // What was printed to the stream directly comes first.
+    std::fflush(stdout);
+    // The line and its end in one write where they fit.
     static char line[4096];
     size_t n = std::strlen(text);
     bool ok;
     if (n < sizeof line) {
         std::memcpy(line, text, n);
         line[n] = '\n';
-        ok = std::fwrite(line, 1, n + 1, stdout) == n + 1;
+        ok = std_output_write(line, n + 1);
     } else {
-        ok = std::fputs(text, stdout) >= 0;
-        ok = std::fputc('\n', stdout) != EOF && ok;
+        ok = std_output_write(text, n) && std_output_write("\n", 1);
     }
-    ok = std::fflush(stdout) == 0 && ok;
     if (!ok)
         write_failed.store(true, std::memory_order_relaxed);
     log_line(text);

@@ -10,7 +10,7 @@ extern FILE* log_file;
 // Prints text and a newline to standard output, flushes, copies it to the log.
 void print_line(const char* text);
 // Whether a line could not be written to standard output: the client that
-// reads it is gone (or the output cannot take more).
+// reads it is gone, or there is no output at all. A full pipe is waited for.
 bool output_failed();
 // Writes text and a newline to the log only, when logging is on.
 void log_line(const char* text);

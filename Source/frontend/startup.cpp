@@ -1,6 +1,7 @@
 #include "frontend/startup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,21 +36,73 @@ SpinLock node_total_lock;
 
 static const char builtin_tb_paths[] = "C:\\Chess\\Syzygy;C:\\Chess\\Syzygy\\6-Piece";
 
+// What a value word must be.
+enum ValueKind { ANY_TEXT, WHOLE_NUMBER, DECIMAL_NUMBER };
+
+static bool is_value_of_kind(const char* text, ValueKind kind)
+{
+    char* end = nullptr;
+    switch (kind) {
+    case ANY_TEXT:
+        return true;
+    case WHOLE_NUMBER:
+        std::strtol(text, &end, 10);
+        break;
+    case DECIMAL_NUMBER:
+        if (!std::isfinite(std::strtod(text, &end)))
+            return false;
+        break;
+    }
+    return end != text && !*end;
+}
+
+// A switch without its value, or with one of another kind, ends the run:
+// it would otherwise run with a setting that was not asked for.
+static void print_refused_switch(const char* name, const char* needs, const char* given)
+{
+    char line[320];
+    if (given)
+        format_text(line, sizeof line, "info string %s needs %s, not \"%.200s\"", name, needs, given);
+    else
+        format_text(line, sizeof line, "info string %s needs %s", name, needs);
+    print_line(line);
+}
+
 // Walks the words; a switch that takes values leaves the walk on its last
 // value word, which the switches further down the table are then tested on.
 struct SwitchWalk {
     int argc;
     char** argv;
     int i;
+    const char* name; // the switch last matched, whose values are taken
 
-    bool is(const char* name) const { return !std::strcmp(argv[i], name); }
-    // The next word as a value, or false when there is none.
-    bool take(const char** value)
+    bool is(const char* switch_name)
     {
-        if (i + 1 >= argc)
+        if (std::strcmp(argv[i], switch_name))
             return false;
-        *value = argv[++i];
+        name = argv[i];
         return true;
+    }
+    bool contains(const char* part)
+    {
+        if (!std::strstr(argv[i], part))
+            return false;
+        name = argv[i];
+        return true;
+    }
+    // The next word as a value of the kind; false, after saying what the
+    // switch needs, when there is none or it is not of that kind.
+    bool take(const char** value, const char* needs, ValueKind kind = ANY_TEXT)
+    {
+        if (i + 1 >= argc) {
+            print_refused_switch(name, needs, nullptr);
+            return false;
+        }
+        *value = argv[++i];
+        if (is_value_of_kind(*value, kind))
+            return true;
+        print_refused_switch(name, needs, *value);
+        return false;
     }
 };
 
@@ -86,14 +139,21 @@ static int clamp_int(int v, int min, int max)
 // -tune, -tune2, -tune3, -tune4: file, rate, count and an optional flag.
 static int take_tuning_words(SwitchWalk& s)
 {
-    const char* word = s.argv[s.i];
     const char* v;
-    if (!s.take(&v) || set_path_switch(word, engine_state.input_file, v))
+    if (!s.take(&v, "a file name") || set_path_switch(s.name, engine_state.input_file, v))
         return 1;
-    if (!s.take(&v) || text_to_double(v) > 0.008)
+    if (!s.take(&v, "a rate", DECIMAL_NUMBER))
         return 1;
-    if (!s.take(&v) || text_to_int(v) < 1)
+    if (text_to_double(v) > 0.008) {
+        print_refused_switch(s.name, "a rate of at most 0.008", v);
         return 1;
+    }
+    if (!s.take(&v, "a count", WHOLE_NUMBER))
+        return 1;
+    if (text_to_int(v) < 1) {
+        print_refused_switch(s.name, "a count of at least 1", v);
+        return 1;
+    }
     if (s.i + 1 < s.argc && (s.argv[s.i + 1][0] == '0' || s.argv[s.i + 1][0] == '1'))
         s.i++;
     settings.Hash = 0;
@@ -114,7 +174,7 @@ int apply_switches(int argc, char** argv, int* run_mode)
 {
     SearchControl& sc = search_control;
     static const char* const tune_names[4] = {"-tune", "-tune2", "-tune3", "-tune4"};
-    for (SwitchWalk s{argc, argv, 1}; s.i < argc; s.i++) {
+    for (SwitchWalk s{argc, argv, 1, nullptr}; s.i < argc; s.i++) {
         const char* v;
         if (s.is("-uci"))
             engine_state.uci_mode = 1;
@@ -122,38 +182,56 @@ int apply_switches(int argc, char** argv, int* run_mode)
             engine_state.uci_mode = 0;
         if (s.is("-log"))
             settings.Log = 1;
-        if (s.is("-noise") && s.take(&v))
+        if (s.is("-noise")) {
+            if (!s.take(&v, "a number of seconds", DECIMAL_NUMBER))
+                return 1;
             engine_state.noise = float(text_to_double(v));
+        }
         if (s.is("-quiet")) {
             engine_state.noise = 9999.0f;
             settings.Log = 0;
         }
-        if (s.is("-cfg") && s.take(&v) && set_path_switch("-cfg", settings.ConfigFilePath, v))
+        if (s.is("-cfg") && (!s.take(&v, "a file name") || set_path_switch("-cfg", settings.ConfigFilePath, v)))
             return 1;
-        if (s.is("-d") && s.take(&v)) {
+        if (s.is("-d")) {
+            if (!s.take(&v, "a depth", WHOLE_NUMBER))
+                return 1;
             sc.depth_limit = int8_t(clamp_int(text_to_int(v), 0, 66));
             sc.level_time = 10000.0f;
             sc.level_moves = 1;
         }
-        if (s.is("-t") && s.take(&v)) {
+        if (s.is("-t")) {
+            if (!s.take(&v, "a number of seconds", DECIMAL_NUMBER))
+                return 1;
             sc.level_time = float(text_to_double(v));
             sc.level_moves = 1;
         }
-        if (s.is("-n") && s.take(&v)) {
+        if (s.is("-n")) {
+            if (!s.take(&v, "a number of nodes", DECIMAL_NUMBER))
+                return 1;
             double n = text_to_double(v);
             sc.level_moves = 1;
             sc.level_time = 1000.0f;
             sc.node_limit = n < 1 ? 1 : uint64_t(n);
         }
-        if (s.is("-nps") && s.take(&v))
+        if (s.is("-nps")) {
+            if (!s.take(&v, "a number of nodes per second", DECIMAL_NUMBER))
+                return 1;
             set_nps_limit(v);
-        if (s.is("-hash") && s.take(&v))
+        }
+        if (s.is("-hash")) {
+            if (!s.take(&v, "a size in MB", WHOLE_NUMBER))
+                return 1;
             settings.Hash = clamp_int(text_to_int(v), 0, 32768);
-        if (s.is("-threads") && s.take(&v))
+        }
+        if (s.is("-threads")) {
+            if (!s.take(&v, "a number of threads", WHOLE_NUMBER))
+                return 1;
             settings.Threads = int16_t(clamp_int(text_to_int(v), 1, 160));
-        if (s.is("-book") && s.take(&v) && set_path_switch("-book", settings.OwnBook_File, v))
+        }
+        if (s.is("-book") && (!s.take(&v, "a file name") || set_path_switch("-book", settings.OwnBook_File, v)))
             return 1;
-        if (s.is("-tbpath") && s.take(&v) && set_path_switch("-tbpath", settings.SyzygyPath, v))
+        if (s.is("-tbpath") && (!s.take(&v, "a folder list") || set_path_switch("-tbpath", settings.SyzygyPath, v)))
             return 1;
         if (s.is("-tbx"))
             set_text_field(settings.SyzygyPath, builtin_tb_paths);
@@ -161,24 +239,23 @@ int apply_switches(int argc, char** argv, int* run_mode)
             engine_state.Use_NN_eval = 0;
         if (s.is("-use_nn"))
             engine_state.Use_NN_eval = 1;
-        if (s.is("-o") && s.take(&v) && set_path_switch("-o", engine_state.output_file, v))
+        if (s.is("-o") && (!s.take(&v, "a file name") || set_path_switch("-o", engine_state.output_file, v)))
             return 1;
-        if (s.is("-anepd") && s.take(&v)) {
-            if (set_path_switch("-anepd", engine_state.input_file, v))
+        if (s.is("-anepd")) {
+            if (!s.take(&v, "a file name") || set_path_switch("-anepd", engine_state.input_file, v))
                 return 1;
             *run_mode = MODE_ANALYSE_EPD;
             engine_state.noise = 9999.0f;
         }
-        if (std::strstr(s.argv[s.i], "-scan_pgn")) {
+        if (s.contains("-scan_pgn")) {
             int variant = 0;
             for (int k = 1; k <= 4; k++) {
                 char name[16];
                 std::snprintf(name, sizeof name, "-scan_pgn%d", k);
-                if (s.is(name))
+                if (!std::strcmp(s.name, name))
                     variant = k;
             }
-            const char* word = s.argv[s.i];
-            if (!s.take(&v) || set_path_switch(word, engine_state.pgn_file, v))
+            if (!s.take(&v, "a file name") || set_path_switch(s.name, engine_state.pgn_file, v))
                 return 1;
             if (variant)
                 *run_mode = MODE_SCAN_PGN1 + variant - 1;
@@ -192,21 +269,20 @@ int apply_switches(int argc, char** argv, int* run_mode)
         if (s.is("-mkconfig"))
             *run_mode = MODE_MAKE_CONFIG;
         if (s.is("-mkbook")) {
-            if (!s.take(&v) || set_path_switch("-mkbook", engine_state.pgn_file, v))
+            if (!s.take(&v, "a file name") || set_path_switch("-mkbook", engine_state.pgn_file, v))
                 return 1;
             *run_mode = MODE_MAKE_BOOK;
         }
         if (s.is("-mktune1") || s.is("-mktune2")) {
             int mode = s.is("-mktune1") ? MODE_MAKE_TUNE1 : MODE_MAKE_TUNE2;
-            const char* word = s.argv[s.i];
-            if (!s.take(&v) || set_path_switch(word, engine_state.input_file, v))
+            if (!s.take(&v, "a file name") || set_path_switch(s.name, engine_state.input_file, v))
                 return 1;
             *run_mode = mode;
         }
         if (s.is("-mktraindata")) {
-            if (!s.take(&v) || set_path_switch("-mktraindata", engine_state.input_file, v))
+            if (!s.take(&v, "a file name") || set_path_switch("-mktraindata", engine_state.input_file, v))
                 return 1;
-            if (!s.take(&v))
+            if (!s.take(&v, "a count", WHOLE_NUMBER))
                 return 1;
             *run_mode = MODE_MAKE_TRAIN_DATA;
         }

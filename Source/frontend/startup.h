@@ -24,8 +24,9 @@ extern uint32_t timer_period;
 // The whole run: start-up, the chosen mode, clean-up. Returns the exit code.
 int run_program(int argc, char** argv);
 // Applies the command-line switches to the active settings, the search
-// control and the engine state. Returns 0, or 1 for a tool or tuning switch
-// whose value words are missing or out of range and for a file name or
+// control and the engine state. Returns 0, or 1 after a line that says why:
+// a switch's value word missing or not of its kind (a number where one is
+// needed), a tuning switch's rate or count out of range, a file name or
 // folder list too long to keep.
 int apply_switches(int argc, char** argv, int* run_mode);
 // Hash size (MB) for runs limited by depth or nodes; others keep hash_mb.

@@ -44,16 +44,22 @@ TEST(RunToEnd, OnlyTheEmulatorsFaultAfterWholeOutputIsRunAgain)
         {"windows", "readyok\\n", 1, "ABRT", 1, -1},
         {"windows", "readyok\\n", 0, "SEGV", 1, 0},
     };
+    const std::string retry_line =
+        "run_to_end: the emulator's process ended by signal 11 after the whole output; the run is made once more\n";
     int k = 0;
     for (const Case& c : cases) {
         Launch l{c.launch, "/bin/sh", {"-c", stand_in(c.output, c.faulty, c.signal)}, ""};
         std::string dir = test_dir() + "_" + std::to_string(k++);
         std::remove((std::string(::testing::TempDir()) + dir + "/starts").c_str());
+        testing::internal::CaptureStdout();
         EndedRun run = run_to_end(
             runs_windows_program(l), [&](std::vector<std::string>&) { return std::make_unique<EngineProcess>(launch_args(l, {}), dir, l.program); },
             [](const std::vector<std::string>& lines) { return !lines_with(lines, "readyok").empty(); });
+        std::string shown = testing::internal::GetCapturedStdout();
         std::string what = std::string(c.launch) + " '" + c.output + "' " + c.signal + " x" + std::to_string(c.faulty);
         EXPECT_EQ(run.starts, c.starts) << what;
+        // A run made again says so, once, with what ended the first one.
+        EXPECT_EQ(shown, c.starts == 2 ? retry_line : "") << what;
         EXPECT_EQ(run.exit_code, c.exit_code) << what;
         EXPECT_LE(lines_with(run.lines, "readyok").size(), 1u) << what << ": the lines of one run only";
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine_process.h"
@@ -64,7 +65,6 @@ TEST(StartUp, HashSizeForDepthAndNodeLimits)
         {{"-n", "50000000", "-hash", "8"}, 64},
         {{"-hash", "300", "-d", "9"}, 4},
         {{"-hash", "-5"}, 0},
-        {{"-hash", "abc"}, 0},
     };
     for (Case& c : cases) {
         std::vector<std::string> sw = c.switches;
@@ -78,6 +78,7 @@ TEST(StartUp, HashSizeForDepthAndNodeLimits)
     }
 }
 
+// Each refusal says why in one line; nothing else is printed.
 TEST(StartUp, RefusedAndIncompleteSwitchesExitWithOne)
 {
     const std::string refusal = "Need to compile with 'make ttune'";
@@ -86,19 +87,18 @@ TEST(StartUp, RefusedAndIncompleteSwitchesExitWithOne)
         std::vector<std::string> output;
         int exit_code;
     } cases[] = {
-        {{"-tune", "f.epd", "0.01", "5"}, {}, 1},
-        {{"-tune", "f.epd", "0.005", "0"}, {}, 1},
-        {{"-tune", "f.epd", "0.005"}, {}, 1},
+        {{"-tune", "f.epd", "0.01", "5"}, {"info string -tune needs a rate of at most 0.008, not \"0.01\""}, 1},
+        {{"-tune", "f.epd", "0.005", "0"}, {"info string -tune needs a count of at least 1, not \"0\""}, 1},
+        {{"-tune", "f.epd", "0.005"}, {"info string -tune needs a count"}, 1},
+        {{"-tune2", "f.epd"}, {"info string -tune2 needs a rate"}, 1},
+        {{"-tune4"}, {"info string -tune4 needs a file name"}, 1},
+        {{"-tune", "f.epd", "fast", "5"}, {"info string -tune needs a rate, not \"fast\""}, 1},
         {{"-tune", "f.epd", "0.005", "5"}, {refusal}, 1},
         {{"-tune3", "f.epd", "0.008", "5", "1"}, {refusal}, 1},
         {{"-tune4", "f.epd", "0.001", "2", "-hash", "8"}, {refusal}, 1},
         {{"-mktraindata", "f.epd", "3"}, {refusal}, 1},
-        {{"-mktraindata", "f.epd"}, {}, 1},
-        {{"-mkbook"}, {}, 1},
-        {{"-mktune1"}, {}, 1},
-        {{"-mktune2"}, {}, 1},
-        {{"-scan_pgn1"}, {}, 1},
-        {{"-d", "5", "-scan_pgn9"}, {}, 1},
+        {{"-mktraindata", "f.epd"}, {"info string -mktraindata needs a count"}, 1},
+        {{"-d", "5", "-scan_pgn9"}, {"info string -scan_pgn9 needs a file name"}, 1},
     };
     for (Case& c : cases) {
         RunResult r = run_engine(c.switches, "quit\n", test_dir());
@@ -108,6 +108,62 @@ TEST(StartUp, RefusedAndIncompleteSwitchesExitWithOne)
         EXPECT_EQ(r.lines, c.output) << shown;
         EXPECT_EQ(r.exit_code, c.exit_code) << shown;
     }
+}
+
+// A switch that takes a value, as the last word or with a value of another
+// kind, ends the run before it starts, naming the switch and what it needs:
+// the engine would otherwise run with a setting that was not asked for.
+TEST(StartUp, SwitchWithoutItsValueOrWithABadOneEndsTheRun)
+{
+    const std::vector<std::pair<std::string, std::string>> needs = {
+        {"-noise", "a number of seconds"}, {"-cfg", "a file name"},
+        {"-d", "a depth"},                 {"-t", "a number of seconds"},
+        {"-n", "a number of nodes"},       {"-nps", "a number of nodes per second"},
+        {"-hash", "a size in MB"},         {"-threads", "a number of threads"},
+        {"-book", "a file name"},          {"-tbpath", "a folder list"},
+        {"-o", "a file name"},             {"-anepd", "a file name"},
+        {"-scan_pgn1", "a file name"},     {"-scan_pgn4", "a file name"},
+        {"-mkbook", "a file name"},        {"-mktune1", "a file name"},
+        {"-mktune2", "a file name"},       {"-mktraindata", "a file name"},
+    };
+    for (const auto& [name, what] : needs) {
+        // Alone, and last after switches that are fine.
+        for (std::vector<std::string> sw : {std::vector<std::string>{name}, {"-uci", "-hash", "16", name}}) {
+            RunResult r = run_engine(sw, "uci\nquit\n", test_dir());
+            EXPECT_EQ(r.lines, std::vector<std::string>{"info string " + name + " needs " + what})
+                << sw.size() << " words, " << name << " last";
+            EXPECT_EQ(r.exit_code, 1) << name << " last";
+        }
+    }
+    struct Bad {
+        std::vector<std::string> switches;
+        std::string line;
+    } bad[] = {
+        {{"-d", "abc"}, "info string -d needs a depth, not \"abc\""},
+        {{"-d", "5.5"}, "info string -d needs a depth, not \"5.5\""},
+        {{"-t", "1s"}, "info string -t needs a number of seconds, not \"1s\""},
+        {{"-n", "many"}, "info string -n needs a number of nodes, not \"many\""},
+        {{"-nps", "nan"}, "info string -nps needs a number of nodes per second, not \"nan\""},
+        {{"-hash", "abc"}, "info string -hash needs a size in MB, not \"abc\""},
+        {{"-threads", ""}, "info string -threads needs a number of threads, not \"\""},
+        // The value forgotten: the next switch is not taken for it.
+        {{"-hash", "-threads", "4"}, "info string -hash needs a size in MB, not \"-threads\""},
+        {{"-log", "-noise", "-quiet"}, "info string -noise needs a number of seconds, not \"-quiet\""},
+    };
+    for (const Bad& b : bad) {
+        RunResult r = run_engine(b.switches, "uci\nquit\n", test_dir());
+        std::string shown;
+        for (const std::string& s : b.switches)
+            shown += s + " ";
+        EXPECT_EQ(r.lines, std::vector<std::string>{b.line}) << shown;
+        EXPECT_EQ(r.exit_code, 1) << shown;
+    }
+    // Numbers in every form the switches take still start the engine.
+    RunResult r = run_engine({"-d", " 7", "-t", "2.5", "-n", "1e5", "-noise", "0.5", "-hash", "-3", "-threads", "+2"},
+                             "uci\nquit\n", test_dir());
+    EXPECT_TRUE(has_line(r.lines, "uciok"));
+    EXPECT_TRUE(has_line(r.lines, "option name Threads type spin default 2 min 1 max 160"));
+    EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST(StartUp, PathSwitchesHoldLongNamesAndRefuseLongerOnes)
@@ -158,8 +214,6 @@ TEST(StartUp, SwitchesShowInTheOptionListing)
           "option name Use_NN_eval type check default false"}},
         {{"-book", "-log"},
          {"option name OwnBook_File type string default -log", "option name Log type check default false"}},
-        // -noise takes "-quiet" as its number (0), which then also acts as -quiet.
-        {{"-log", "-noise", "-quiet"}, {"option name Log type check default false"}},
     };
     for (Case& c : cases) {
         RunResult r = run_engine(c.switches, "uci\nquit\n", test_dir());

@@ -23,9 +23,13 @@ public:
     // temporary directory.
     // With an input file, the program reads that file as its standard input
     // instead of a pipe (write and close_input then do nothing).
+    // With full_nonblocking_output, the program's end of its output pipe
+    // does not wait when the pipe is full (O_NONBLOCK; PIPE_NOWAIT on
+    // Windows), and the pipe is full of empty lines when the program starts,
+    // as for a client a moment behind in reading.
     EngineProcess(const std::vector<std::string>& switches, const std::string& dir,
                   const std::string& program = ORMICK_ENGINE, const std::string& input_file = "",
-                  StdinForm form = STDIN_PIPE);
+                  StdinForm form = STDIN_PIPE, bool full_nonblocking_output = false);
     ~EngineProcess();
 
     // Writes the text as it is (no line end added); on a message pipe the

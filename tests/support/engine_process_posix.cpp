@@ -33,7 +33,8 @@ static bool open_terminal(int* to_child, std::string* name)
 }
 
 EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std::string& dir,
-                             const std::string& program, const std::string& input_file, StdinForm form)
+                             const std::string& program, const std::string& input_file, StdinForm form,
+                             bool full_nonblocking_output)
 {
     dir_ = std::string(::testing::TempDir()) + dir;
     mkdir(dir_.c_str(), 0755);
@@ -42,6 +43,12 @@ EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std
     bool typed = input_file.empty() && form == STDIN_TERMINAL;
     if (!(typed ? open_terminal(to_child, &terminal) : pipe(to_child) == 0) || pipe(from_child))
         return;
+    if (full_nonblocking_output) {
+        fcntl(from_child[1], F_SETFL, fcntl(from_child[1], F_GETFL) | O_NONBLOCK);
+        const std::string blank_lines(4096, '\n');
+        while (::write(from_child[1], blank_lines.data(), blank_lines.size()) > 0) {
+        }
+    }
     int file = input_file.empty() ? -1 : open(input_file.c_str(), O_RDONLY);
     pid_t pid = fork();
     if (pid == 0) {

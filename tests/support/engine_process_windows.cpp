@@ -61,7 +61,8 @@ static bool message_pipe(HANDLE* child_in, HANDLE* to_child, SECURITY_ATTRIBUTES
 }
 
 EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std::string& dir,
-                             const std::string& program, const std::string& input_file, StdinForm form)
+                             const std::string& program, const std::string& input_file, StdinForm form,
+                             bool full_nonblocking_output)
 {
     dir_ = std::string(::testing::TempDir()) + dir;
     _wmkdir(wide(dir_).c_str());
@@ -78,6 +79,13 @@ EngineProcess::EngineProcess(const std::vector<std::string>& switches, const std
         CloseHandle(child_in);
         CloseHandle(to_child);
         return;
+    }
+    DWORD no_wait = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+    if (full_nonblocking_output && SetNamedPipeHandleState(child_out, &no_wait, nullptr, nullptr)) {
+        const std::string blank_lines(4096, '\n');
+        DWORD n = 0;
+        while (WriteFile(child_out, blank_lines.data(), DWORD(blank_lines.size()), &n, nullptr) && n > 0) {
+        }
     }
     // The engine inherits only its own ends.
     SetHandleInformation(to_child, HANDLE_FLAG_INHERIT, 0);

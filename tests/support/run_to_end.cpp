@@ -1,6 +1,7 @@
 #include "run_to_end.h"
 
 #include <csignal>
+#include <cstdio>
 
 static bool emulator_fault_at_end(bool windows_program, const EngineProcess& e, const EndedRun& run,
                                   const std::function<bool(const std::vector<std::string>&)>& complete)
@@ -21,5 +22,11 @@ EndedRun run_to_end(bool windows_program,
         run.exit_code = e->wait_exit();
         if (run.starts == 2 || !emulator_fault_at_end(windows_program, *e, run, complete))
             return run;
+        // Seen in the test's output, so that a fault that comes back often
+        // does not hide behind the retry.
+        std::printf("run_to_end: the emulator's process ended by signal %d after the whole output; the run "
+                    "is made once more\n",
+                    e->end_signal());
+        std::fflush(stdout);
     }
 }

@@ -22,7 +22,8 @@ struct EndedRun {
 // emulator, still tearing down, is sent the signal meant to end it and
 // cannot take it. The program itself did nothing wrong, so that end, and
 // only that one (the Windows launch, the output ended and complete, then
-// signal 11), makes the whole run once more; the second run's end stands.
+// signal 11), makes the whole run once more, with a line on standard output
+// that says so; the second run's end stands.
 EndedRun run_to_end(bool windows_program,
                     const std::function<std::unique_ptr<EngineProcess>(std::vector<std::string>&)>& start,
                     const std::function<bool(const std::vector<std::string>&)>& complete);

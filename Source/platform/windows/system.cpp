@@ -1,5 +1,6 @@
 // The small system services of Windows: memory and standard streams.
 #include <cstdio>
+#include <io.h>
 #include <malloc.h>
 #include <windows.h>
 
@@ -22,6 +23,42 @@ void aligned_block_free(void* block)
 void std_streams_setup()
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
+// A pipe in the no-wait mode that is full takes nothing and says so with
+// success: the rest is written once the reader has read. A failure is the
+// end (a broken or closing pipe, or no output at all).
+static bool write_all(HANDLE out, const char* data, DWORD size)
+{
+    while (size) {
+        DWORD written = 0;
+        if (!WriteFile(out, data, size, &written, nullptr))
+            return false;
+        if (!written)
+            Sleep(1);
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+// In the stream's text mode: each line end as CR LF, a line in one write
+// where it fits.
+bool std_output_write(const char* data, size_t size)
+{
+    HANDLE out = HANDLE(_get_osfhandle(1));
+    char chunk[8192];
+    while (size) {
+        DWORD n = 0;
+        for (; size && n < sizeof chunk - 1; size--) {
+            if (*data == '\n')
+                chunk[n++] = '\r';
+            chunk[n++] = *data++;
+        }
+        if (!write_all(out, chunk, n))
+            return false;
+    }
+    return true;
 }
 
 // A write of no bytes to a pipe fails once its reader has closed it, and
