@@ -374,7 +374,7 @@ int run_program(int argc, char** argv)
 {
     output_init();
     engine_srand(unsigned(monotonic_ns() / 1000000));
-    for (ThreadData*& td : thread_data)
+    for (AcquireRelease<ThreadData*>& td : thread_data)
         td = nullptr;
     if (alloc_game_data())
         return 1;

@@ -1,6 +1,5 @@
 #include "search/iterate.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,8 +30,8 @@ constexpr int TB_PROBE_DEPTH_OFF = 70;   // probe-depth settings above this swit
 
 // The helpers' root-move jitter: one multiply-with-carry generator for the
 // whole run, stepped by every helper without a lock (a lost or repeated step
-// only changes the perturbation). Its words are accessed atomically.
-static uint32_t jitter_state[2] = {1, 1};
+// only changes the perturbation).
+static Relaxed<uint32_t> jitter_state[2] = {1, 1};
 
 static void reset_ordering(ThreadData* td)
 {
@@ -67,17 +66,12 @@ static void reset_root_entry(ThreadData* td)
     td->stack[2].evasion_killer = MOVE_NONE;
 }
 
-static void set_iteration_depth(ThreadData* td, int d)
-{
-    std::atomic_ref<uint8_t>(td->iteration_depth).store(uint8_t(d), std::memory_order_relaxed);
-}
-
 // A root answered without a search (no legal move: depth 1; a tablebase move
 // played at once: depth 99). Only the master publishes.
 static void finish_without_search(ThreadData* td, int score, int depth)
 {
     td->root_score = int16_t(score);
-    set_iteration_depth(td, 1);
+    td->iteration_depth = 1;
     td->result_depth = int8_t(depth);
     td->seldepth = uint8_t(depth);
     if (td->thread_index == 0)
@@ -159,8 +153,8 @@ static int helper_depth(int d)
     if (d > 5 && d < sc.depth_limit && sc.multipv == 1) {
         int n = 0;
         for (int j = 0; j < threads; j++) {
-            ThreadData* other = std::atomic_ref<ThreadData*>(thread_data[j]).load(std::memory_order_acquire);
-            if (other && std::atomic_ref<uint8_t>(other->iteration_depth).load(std::memory_order_relaxed) >= d)
+            ThreadData* other = thread_data[j];
+            if (other && other->iteration_depth >= d)
                 n++;
         }
         int q = (threads + 14) >> 2;
@@ -178,16 +172,15 @@ static int helper_depth(int d)
 // at one depth take different paths.
 static void jitter_root_moves(ThreadData* td)
 {
-    std::atomic_ref<uint32_t> word_a(jitter_state[0]), word_b(jitter_state[1]);
-    uint32_t a = word_a.load(std::memory_order_relaxed), b = word_b.load(std::memory_order_relaxed);
+    uint32_t a = jitter_state[0], b = jitter_state[1];
     for (MoveRecord* r = td->stack[1].moves + 1; r->move != MOVE_LIST_END; r++) {
         a = 36969 * (a & 0xFFFF) + (a >> 16);
         b = 18000 * (b & 0xFFFF) + (b >> 16);
         td->seed += (a << 16) + b;
         r->score = int16_t(r->score - int(td->seed & 15));
     }
-    word_a.store(a, std::memory_order_relaxed);
-    word_b.store(b, std::memory_order_relaxed);
+    jitter_state[0] = a;
+    jitter_state[1] = b;
 }
 
 // One depth: each MultiPV line through aspiration windows around the last score.
@@ -232,12 +225,12 @@ static void deepen(ThreadData* td)
     const bool master = td->thread_index == 0;
     for (int d = 1;;) {
         if (master) {
-            set_iteration_depth(td, d);
+            td->iteration_depth = uint8_t(d);
             sc.depth = int8_t(d);
         } else {
             d = helper_depth(d);
             jitter_root_moves(td);
-            set_iteration_depth(td, d);
+            td->iteration_depth = uint8_t(d);
         }
         search_lines(td, d);
 

@@ -135,12 +135,12 @@ void publish_root_pv(ThreadData* td)
     int depth = td->result_depth;
     if (td->pv[1] != sc.pv[1])
         sc.best_change_depth = int8_t(depth);
-    sc.score = int16_t(td->root_score);
+    sc.score = td->root_score;
     sc.result_depth = int8_t(depth);
     std::memcpy(sc.pv, td->pv, sizeof sc.pv);
     // A tablebase move played at once has the result depth 99, beyond the table.
     if (depth >= 0 && depth < SEARCH_STACK_SIZE)
-        sc.score_by_depth[depth] = int16_t(sc.score);
+        sc.score_by_depth[depth] = sc.score;
     if (depth > 1 && sc.multipv == 1)
         print_pv_line(td->thread_index, 0, depth, sc.score, td->pv);
 }

@@ -5,10 +5,11 @@
 
 #include "eval/nn_eval.h"
 
-static_assert(std::is_trivially_copyable_v<ThreadData>, "blocks are allocated zeroed and copied as plain data");
+static_assert(std::is_trivially_default_constructible_v<ThreadData> && std::is_trivially_destructible_v<ThreadData>,
+              "blocks are allocated zeroed and freed as plain memory");
 static_assert(std::is_trivially_copyable_v<Position>);
 
-ThreadData* thread_data[MAX_THREADS];
+AcquireRelease<ThreadData*> thread_data[MAX_THREADS];
 ThreadData* game_data;
 
 void init_move_lists(ThreadData* td)

@@ -6,6 +6,7 @@
 #include "board/types.h"
 #include "eval/eval_work.h"
 #include "search/search_control.h"
+#include "search/shared_value.h"
 
 constexpr int HISTORY_SIZE = 1024;       // game line (at most 883) + search path + 1
 constexpr int SEARCH_STACK_SIZE = 70;
@@ -90,23 +91,23 @@ struct ThreadData {
     int16_t ply;
     uint16_t last_move;
     uint8_t thread_index; // 0 master, 1-159 helpers, 255 the game block
-    uint8_t iteration_depth;
-    SharedValue<uint8_t> root_fail; // read by the time check
-    SharedValue<int8_t> result_depth; // with root_score, read by the master during the search
+    Relaxed<uint8_t> iteration_depth; // read by the other helpers
+    AcquireRelease<uint8_t> root_fail; // read by the time check
+    AcquireRelease<int8_t> result_depth; // with root_score, read by the master during the search
     uint8_t seldepth;
     uint32_t seed;
-    SharedValue<int16_t> root_score;
+    AcquireRelease<int16_t> root_score;
     int16_t root_eval;
     uint64_t node_limit;
     // Statistics counters, consecutive; summed by the thread that prints.
-    Counter nodes;
-    Counter tb_hits;
-    Counter evals;
-    Counter eval_cache_hits;
-    Counter tt_probes;
-    Counter tt_hits;
-    Counter pawn_probes;
-    Counter pawn_hits;
+    Relaxed<uint64_t> nodes;
+    Relaxed<uint64_t> tb_hits;
+    Relaxed<uint64_t> evals;
+    Relaxed<uint64_t> eval_cache_hits;
+    Relaxed<uint64_t> tt_probes;
+    Relaxed<uint64_t> tt_hits;
+    Relaxed<uint64_t> pawn_probes;
+    Relaxed<uint64_t> pawn_hits;
 };
 
 // The evaluation-cache slot of a position: by key, one per side to move.
@@ -115,7 +116,7 @@ inline EvalCacheEntry* eval_cache_slot(ThreadData* td, uint64_t key, int side)
     return &td->eval_cache[(key & 0x7FFE) + side];
 }
 
-extern ThreadData* thread_data[MAX_THREADS];
+extern AcquireRelease<ThreadData*> thread_data[MAX_THREADS];
 extern ThreadData* game_data;
 
 // Allocates game_data zeroed and sets it up as the game's block; 0 on success.

@@ -1,6 +1,5 @@
 #include "search/threads.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -36,7 +35,7 @@ static RootSnapshot root_snapshot;
 static void install_block(int i, ThreadData* td)
 {
     spin_lock_acquire(thread_blocks_lock);
-    std::atomic_ref<ThreadData*>(thread_data[i]).store(td, std::memory_order_release);
+    thread_data[i] = td;
     spin_lock_release(thread_blocks_lock);
 }
 
@@ -46,7 +45,7 @@ void free_thread_block(int i)
 {
     spin_lock_acquire(thread_blocks_lock);
     ThreadData* td = thread_data[i];
-    std::atomic_ref<ThreadData*>(thread_data[i]).store(nullptr, std::memory_order_release);
+    thread_data[i] = nullptr;
     spin_lock_release(thread_blocks_lock);
     if (td) {
         nn_free_buffers(&td->eval_work.net);
@@ -85,11 +84,11 @@ static int prepare_block(int i, const Position* pos, const HistoryEntry* history
         m = MOVE_NONE;
     td->ply = 1;
     td->root_score = 0;
-    for (Counter* c : {&td->nodes, &td->tb_hits, &td->evals, &td->eval_cache_hits, &td->tt_probes, &td->tt_hits,
-                       &td->pawn_probes, &td->pawn_hits})
+    for (Relaxed<uint64_t>* c : {&td->nodes, &td->tb_hits, &td->evals, &td->eval_cache_hits, &td->tt_probes,
+                                 &td->tt_hits, &td->pawn_probes, &td->pawn_hits})
         *c = 0;
     // Other helpers read the iteration depth while this one starts.
-    std::atomic_ref<uint8_t>(td->iteration_depth).store(0, std::memory_order_relaxed);
+    td->iteration_depth = 0;
     td->root_fail = 0;
     td->result_depth = 0;
     td->seldepth = 0;

@@ -1,7 +1,6 @@
 #include "search/time_control.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -260,7 +259,7 @@ void sum_thread_counters()
         sc.seldepth = thread_data[0]->seldepth;
         for (int i = 0; i < sc.threads && i < MAX_THREADS; i++) {
             // A helper installs its block while the master may already print.
-            const ThreadData* td = std::atomic_ref<ThreadData*>(thread_data[i]).load(std::memory_order_acquire);
+            const ThreadData* td = thread_data[i];
             if (!td)
                 continue;
             totals[0] += td->nodes;

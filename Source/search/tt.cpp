@@ -1,9 +1,7 @@
 #include "search/tt.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <cstring>
 
 #include "board/bitboard.h"
 #include "board/makemove.h"
@@ -23,20 +21,10 @@ constexpr int HASH_MB_MAX = 32768; // keeps N within 32 bits
 // Threads probe and store without locks: every word is read and written
 // whole, and the check word rejects an entry whose two words come from
 // different writes.
-static uint64_t load_word(uint64_t& word)
-{
-    return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed);
-}
-
-static void store_word(uint64_t& word, uint64_t value)
-{
-    std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
-}
-
 static HashEntry read_slot(HashSlot* slot)
 {
-    uint64_t w0 = load_word(slot->word[0]);
-    uint64_t w1 = load_word(slot->word[1]);
+    uint64_t w0 = slot->word[0];
+    uint64_t w1 = slot->word[1];
     HashEntry e;
     e.lock = uint32_t(w0);
     e.check = uint32_t(w0 >> 32);
@@ -53,8 +41,8 @@ static void write_slot(HashSlot* slot, const HashEntry& e)
 {
     uint64_t w1 = uint64_t(e.move) | uint64_t(uint16_t(e.score)) << 16 | uint64_t(uint8_t(e.depth)) << 32 |
                   uint64_t(e.bound) << 40 | uint64_t(e.age) << 48 | uint64_t(e.rule50) << 56;
-    store_word(slot->word[1], w1);
-    store_word(slot->word[0], uint64_t(e.lock) | uint64_t(e.check) << 32);
+    slot->word[1] = w1;
+    slot->word[0] = uint64_t(e.lock) | uint64_t(e.check) << 32;
 }
 
 // Move, score and the key's lower half, plus depth, bound and fifty-move
@@ -142,7 +130,10 @@ void* hash_clear_slice(void* arg)
     size_t q = hash_entries / n;
     size_t begin = size_t(i) * q;
     size_t end = i == n - 1 ? size_t(hash_entries) + HASH_SPARES : begin + q;
-    std::memset(&hash_table[begin], 0, (end - begin) * sizeof(HashSlot));
+    for (size_t k = begin; k < end; k++) {
+        hash_table[k].word[0] = 0;
+        hash_table[k].word[1] = 0;
+    }
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/shared_value.h"
 
 enum Bound : uint8_t { BOUND_UPPER = 1, BOUND_LOWER = 2, BOUND_EXACT = 3 };
 
@@ -22,7 +23,7 @@ struct HashEntry {
 // thread sees each word either old or new. word[0] = lock | check << 32,
 // word[1] = move | score << 16 | depth << 32 | bound << 40 | age << 48 | rule50 << 56.
 struct HashSlot {
-    uint64_t word[2];
+    Relaxed<uint64_t> word[2];
 };
 static_assert(sizeof(HashSlot) == 16, "sixteen bytes an entry: the size rule counts on it");
 

@@ -16,7 +16,7 @@ protected:
     }
     void TearDown() override
     {
-        for (ThreadData*& td : thread_data) {
+        for (AcquireRelease<ThreadData*>& td : thread_data) {
             std::free(td);
             td = nullptr;
         }
@@ -455,8 +455,8 @@ TEST_F(TimeTest, CounterTotals)
     search_control.threads = 3;
     ThreadData* a = new_block(0);
     ThreadData* c = new_block(2); // block 1 missing
-    Counter* counters_a = &a->nodes;
-    Counter* counters_c = &c->nodes;
+    Relaxed<uint64_t>* counters_a = &a->nodes;
+    Relaxed<uint64_t>* counters_c = &c->nodes;
     // In the block: nodes, tb hits, evals, cache hits, tt probes, tt hits, pawn probes, pawn hits.
     for (int k = 0; k < 8; k++) {
         counters_a[k] = 10 * (k + 1);

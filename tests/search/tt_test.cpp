@@ -1,4 +1,3 @@
-#include <cstring>
 
 #include "search/tt.h"
 #include "search_test_util.h"
@@ -84,7 +83,7 @@ TEST_F(HashTest, BadCheckWordOnTheFirstLockMatchIsAMiss)
     HashHit hit;
     ASSERT_TRUE(hash_probe(pos, 1, &hit));
     bucket[1] = bucket[0]; // a valid copy further on in the bucket
-    bucket[0].word[0] ^= 1ULL << 40;
+    bucket[0].word[0] = bucket[0].word[0] ^ 1ULL << 40;
     EXPECT_FALSE(hash_probe(pos, 1, &hit));
 }
 
@@ -203,7 +202,8 @@ TEST_F(HashTest, ParallelClearZeroesEveryEntryAndTheSpares)
 {
     for (int threads : {3, 1, 7}) {
         search_control.threads = uint8_t(threads);
-        std::memset(hash_table, 0xA5, (size_t(hash_entries) + HASH_SPARES) * sizeof(HashSlot));
+        for (size_t i = 0; i < size_t(hash_entries) + HASH_SPARES; i++)
+            hash_table[i].word[0] = hash_table[i].word[1] = 0xA5A5A5A5A5A5A5A5;
         search_control.hash_fill = 0.5f;
         hash_clear();
         size_t nonzero = 0;
