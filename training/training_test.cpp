@@ -430,6 +430,7 @@ int largest_difference(const std::string& path, double* spread)
     ThreadData* td = static_cast<ThreadData*>(std::calloc(1, sizeof(ThreadData)));
     td->pos.owner = td;
     init_move_lists(td);
+    EXPECT_TRUE(nn_make_buffers(&td->eval_work.net)); // as the engine makes them with a block
     std::vector<Position> positions;
     for (const std::string& fen : epd_positions(900))
         positions.push_back(position_of(fen));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "eval/eval_cache.h"
+#include "eval/nn_eval.h"
 #include "frontend/output.h"
 #include "frontend/settings.h"
 #include "platform/clock.h"
@@ -99,6 +100,7 @@ static void install(const NetHeader& h, float* block)
     network.params = network.output_values + h.outputs;
     network.id = id + 1;
     eval_cache_clear_all();  // cached scores belong to the old network
+    nn_make_all_buffers();   // the blocks' buffers were made for the old sizes
 }
 
 // Header and weights from a file image; false (nothing changed) when the

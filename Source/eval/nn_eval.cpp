@@ -11,7 +11,6 @@
 #include "eval/eval_cache.h"
 #include "eval/exp_log.h"
 #include "eval/network.h"
-#include "frontend/output.h"
 #include "frontend/settings.h"
 #include "platform/memory.h"
 #include "platform/random.h"
@@ -177,22 +176,17 @@ int nn_encode(const Position* pos, int16_t* features, int16_t* bucket)
     return n;
 }
 
-// Makes the block's buffers on its first network evaluation, and again when a
-// network of other sizes was loaded since.
-static bool buffers_ready(NetWork* nw)
+static bool buffers_fit(const NetWork* nw)
 {
-    const int h1 = network.hidden1, h2 = network.hidden2;
-    if (nw->nn_acc && nw->nn_hidden1 == h1 && nw->nn_hidden2 == h2)
-        return true;
+    return nw->nn_acc && nw->nn_hidden1 == network.hidden1 && nw->nn_hidden2 == network.hidden2;
+}
+
+// The network area's buffers from one block of 3 hidden1 + hidden2 floats,
+// every saved sum empty; a block's first buffers draw its noise seed.
+static void use_buffers(NetWork* nw, float* block, int h1, int h2)
+{
     bool first = nw->nn_hidden1 == 0;
-    aligned_block_free(nw->nn_acc);
-    size_t bytes = (size_t(3 * h1 + h2) * sizeof(float) + 63) & ~size_t(63);
-    float* block = static_cast<float*>(aligned_block_alloc(64, bytes));
     nw->nn_acc = block;
-    if (!block) {
-        print_line("error initializing NN!");
-        return false;
-    }
     nw->nn_saved[0].acc = block + h1;
     nw->nn_saved[1].acc = block + 2 * h1;
     nw->nn_layer2 = h2 > 3 ? block + 3 * h1 : nullptr;
@@ -203,7 +197,38 @@ static bool buffers_ready(NetWork* nw)
         s.network = 0;
     if (first)
         nw->nn_noise_seed = uint32_t(engine_rand());
+}
+
+bool nn_make_buffers(NetWork* nw)
+{
+    const int h1 = network.hidden1, h2 = network.hidden2;
+    if (!h1 || buffers_fit(nw))
+        return true; // no network yet: its load makes them
+    aligned_block_free(nw->nn_acc);
+    nw->nn_acc = nullptr;
+    size_t bytes = (size_t(3 * h1 + h2) * sizeof(float) + 63) & ~size_t(63);
+    float* block = static_cast<float*>(aligned_block_alloc(64, bytes));
+    if (!block)
+        return false;
+    use_buffers(nw, block, h1, h2);
     return true;
+}
+
+void nn_make_all_buffers()
+{
+    // A search thread whose block is left without them does not search
+    // (search_threads_set); the game block is then evaluated otherwise.
+    for (ThreadData* td : thread_data)
+        if (td)
+            nn_make_buffers(&td->eval_work.net);
+    if (game_data)
+        nn_make_buffers(&game_data->eval_work.net);
+}
+
+void nn_keep_buffers(NetWork* nw, const NetWork* old)
+{
+    if (old->nn_acc)
+        use_buffers(nw, old->nn_acc, old->nn_hidden1, old->nn_hidden2);
 }
 
 void nn_free_buffers(NetWork* nw)
@@ -383,7 +408,7 @@ int nn_evaluate(ThreadData* td)
     ew->td = td;
     ew->ply = uint8_t(td->ply);
     ew->occupied = occupancy(pos);
-    if (!buffers_ready(nw))
+    if (!buffers_fit(nw))
         return NN_NO_SCORE;
     td->evals++;
     EvalCacheEntry* slot = eval_cache_slot(td, pos->key, pos->side_to_move);

@@ -7,13 +7,14 @@
 struct Position;
 struct ThreadData;
 
-// What nn_evaluate returns when the block's buffers cannot be made (after
-// printing "error initializing NN!"); the next call tries again.
+// What nn_evaluate returns for a block without network buffers, which is
+// then evaluated otherwise: no search thread is without them.
 constexpr int NN_NO_SCORE = -9999;
 
 // Network score in centipawns (-1919..1919) for the side to move of the
 // block's own position, through the block's evaluation cache. The node
-// search's static evaluation calls this same function.
+// search's static evaluation calls this same function. It allocates nothing:
+// the buffers are made with the block.
 int nn_evaluate(ThreadData* td);
 
 // The active inputs of a position for the loaded network, in the order the
@@ -27,5 +28,13 @@ float dot_f32(const float* a, const float* b, int n);
 // Centipawns of a network output (a logit, 1.0 = 166.67 cp).
 int nn_output_to_cp(float out);
 
+// Makes a block's buffers for the loaded network, again when they were made
+// for other sizes; by the thread that made the block, never inside a search.
+// false when they cannot be made: the block then has none.
+bool nn_make_buffers(NetWork* nw);
+// Makes them for every block there is, after a network is loaded.
+void nn_make_all_buffers();
+// Gives a zeroed network area the buffers of old, as if made for it anew.
+void nn_keep_buffers(NetWork* nw, const NetWork* old);
 // Releases a block's network buffers (with the block that holds them).
 void nn_free_buffers(NetWork* nw);

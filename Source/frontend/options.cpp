@@ -12,6 +12,7 @@
 #include "frontend/settings.h"
 #include "platform/files.h"
 #include "search/search_control.h"
+#include "search/threads.h"
 #include "search/tt.h"
 #include "tablebase/tablebase.h"
 #include "tools/tool_files.h"
@@ -160,7 +161,8 @@ static void set_shared_data_option(const char* name, const char* value)
         }
     } else if (!std::strcmp(name, "Threads")) {
         settings.Threads = int16_t(option_set_int(name, value, 1, 160));
-        search_control.threads = uint8_t(settings.Threads);
+        // Made (or ended) now, not in the next search's time.
+        search_threads_set(settings.Threads);
     } else if (!std::strcmp(name, "Clear_Hash")) {
         hash_clear();
         print_line("info string Hash table cleared");

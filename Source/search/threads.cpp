@@ -1,26 +1,23 @@
 #include "search/threads.h"
 
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <mutex>
 
 #include "eval/nn_eval.h"
+#include "frontend/output.h"
 #include "platform/control_wait.h"
 #include "platform/sleep.h"
-#include "platform/threads.h"
 #include "search/iterate.h"
 #include "search/search_control.h"
 #include "search/thread_data.h"
 #include "search/time_control.h"
 #include "search/workers.h"
 
-SpinLock thread_blocks_lock;
-
 constexpr uint64_t NO_NODE_LIMIT = 1ULL << 62;
-constexpr int KEPT_MASTER_THREADS = 8; // above this the master's block is freed after each search
+constexpr int KEPT_MASTER_THREADS = 8; // above this the master starts each search on a fresh block
 
 // The game's root as it was when the search started: the threads copy this,
 // so that a "position" command arriving meanwhile cannot change what they see.
@@ -32,38 +29,61 @@ struct RootSnapshot {
 };
 static RootSnapshot root_snapshot;
 
-static void install_block(int i, ThreadData* td)
-{
-    spin_lock_acquire(thread_blocks_lock);
-    thread_data[i] = td;
-    spin_lock_release(thread_blocks_lock);
-}
-
 // Takes block i out of the table first, so that no reader finds it, then frees
 // it with its network buffers.
 void free_thread_block(int i)
 {
-    spin_lock_acquire(thread_blocks_lock);
     ThreadData* td = thread_data[i];
     thread_data[i] = nullptr;
-    spin_lock_release(thread_blocks_lock);
     if (td) {
         nn_free_buffers(&td->eval_work.net);
         std::free(td);
     }
 }
 
-// Block i ready for a search from the given root. Everything not reset here
-// (ordering tables, caches, the rest of the stack) stays for the search start.
-static int prepare_block(int i, const Position* pos, const HistoryEntry* history, int history_count, Move last_move)
+// Block i there, with network buffers for the loaded network; false when
+// they cannot be had.
+static bool block_ready(int i)
 {
     ThreadData* td = thread_data[i];
     if (!td) {
         td = static_cast<ThreadData*>(std::calloc(1, sizeof(ThreadData)));
         if (!td)
-            return -1;
-        install_block(i, td);
+            return false;
+        thread_data[i] = td;
     }
+    return nn_make_buffers(&td->eval_work.net);
+}
+
+// The block as a new one would be, its buffers kept: every threaded search
+// starts its helpers on fresh blocks. Only the part before the position,
+// which no other thread reads; prepare_block sets the rest.
+static void renew_block(ThreadData* td)
+{
+    NetWork net = td->eval_work.net;
+    std::memset(static_cast<void*>(td), 0, offsetof(ThreadData, pos));
+    nn_keep_buffers(&td->eval_work.net, &net);
+}
+
+// The fields other threads read while a search runs, as a search starts.
+static void reset_results(ThreadData* td)
+{
+    td->root_score = 0;
+    for (Relaxed<uint64_t>* c : {&td->nodes, &td->tb_hits, &td->evals, &td->eval_cache_hits, &td->tt_probes,
+                                 &td->tt_hits, &td->pawn_probes, &td->pawn_hits})
+        *c = 0;
+    // Other helpers read the iteration depth while this one starts.
+    td->iteration_depth = 0;
+    td->root_fail = 0;
+    td->result_depth = 0;
+    td->seldepth = 0;
+}
+
+// Block i ready for a search from the given root. Everything not reset here
+// (ordering tables, caches, the rest of the stack) stays for the search start.
+static void prepare_block(ThreadData* td, int i, const Position* pos, const HistoryEntry* history,
+                          int history_count, Move last_move)
+{
     td->thread_index = uint8_t(i);
     td->seed = uint32_t(i) * 123;
     td->pos = *pos;
@@ -83,111 +103,96 @@ static int prepare_block(int i, const Position* pos, const HistoryEntry* history
     for (uint16_t& m : td->pv)
         m = MOVE_NONE;
     td->ply = 1;
-    td->root_score = 0;
-    for (Relaxed<uint64_t>* c : {&td->nodes, &td->tb_hits, &td->evals, &td->eval_cache_hits, &td->tt_probes,
-                                 &td->tt_hits, &td->pawn_probes, &td->pawn_hits})
-        *c = 0;
-    // Other helpers read the iteration depth while this one starts.
-    td->iteration_depth = 0;
-    td->root_fail = 0;
-    td->result_depth = 0;
-    td->seldepth = 0;
-    return 0;
+    reset_results(td);
 }
 
 int init_thread_data(int i)
 {
-    return prepare_block(i, &game_data->pos, game_data->history, game_data->history_count, game_data->last_move);
+    if (!block_ready(i))
+        return -1;
+    prepare_block(thread_data[i], i, &game_data->pos, game_data->history, game_data->history_count,
+                  game_data->last_move);
+    return 0;
 }
 
-static int init_from_snapshot(int i)
+// In the search thread i itself: its block, which the pool made with it.
+static void prepare_from_snapshot(int i)
 {
+    ThreadData* td = thread_data[i];
+    if (i > 0 || search_control.threads > KEPT_MASTER_THREADS)
+        renew_block(td);
     const RootSnapshot& r = root_snapshot;
-    return prepare_block(i, &r.pos, r.history, r.history_count, r.last_move);
+    prepare_block(td, i, &r.pos, r.history, r.history_count, r.last_move);
 }
 
-// The master thread stays between searches, waiting for the next request:
-// a thread that wakes from a wait gets a processor at once, where a new one
-// on a busy machine waits for a scheduler tick (several milliseconds a move).
-struct MasterWake {
-    std::mutex mutex;
-    std::condition_variable cv;
-    uint32_t requests = 0;
-};
-// Never destroyed: the master may still wait on it while the process ends.
-static MasterWake* master_wake = nullptr;
-
-static void run_master_search()
+static void end_last_search_thread()
 {
-    if (init_from_snapshot(0) < 0)
-        std::exit(-1);
+    workers_remove_last();
+    free_thread_block(workers_count());
+}
+
+int search_threads_set(int n)
+{
+    n = n < 1 ? 1 : n > MAX_THREADS ? MAX_THREADS : n;
+    while (workers_count() > n)
+        end_last_search_thread();
+    int made = 0;
+    while (made < n && block_ready(made) && (made < workers_count() || workers_add()))
+        made++;
+    while (workers_count() > made)
+        end_last_search_thread();
+    if (made < n) {
+        char line[64];
+        format_text(line, sizeof line, "info string using %d search threads", made);
+        print_line(line);
+    }
+    search_control.threads = uint8_t(made ? made : 1);
+    return made;
+}
+
+static void* master_job(void*)
+{
+    prepare_from_snapshot(0);
     const int threads = search_control.threads;
-    // Parked between searches, the helpers wake at once instead of each
-    // being started again.
-    static WorkerGroup helpers;
-    static int indexes[MAX_THREADS];
-    if (workers_start(helpers, helper_thread_entry, indexes, threads))
-        std::exit(-1);
+    workers_run(1, threads, helper_thread_entry);
 
     search_thread_main(0);
 
-    workers_wait(helpers, threads);
+    workers_wait(1, threads);
     sum_thread_counters();
-    for (int i = 1; i < threads; i++)
-        free_thread_block(i);
-    if (threads > KEPT_MASTER_THREADS)
-        free_thread_block(0);
-    // Last: everything published and freed before is visible with this bit.
+    // Last: everything published before is visible with this bit.
     search_control.state.set_bits(SEARCH_FINISHED);
     control_wake();
-}
-
-static void* search_master_entry(void*)
-{
-    uint32_t served = 0;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(master_wake->mutex);
-            master_wake->cv.wait(lock, [&] { return master_wake->requests != served; });
-            served = master_wake->requests;
-        }
-        run_master_search();
-    }
+    return nullptr;
 }
 
 int start_search_thread(uint8_t mode)
 {
+    // Normally a no-op: the threads were made when their number was set.
+    if (search_threads_set(search_control.threads) == 0) {
+        search_control.state = SEARCH_IDLE; // nothing runs, so nobody may wait for it
+        return -1;
+    }
     RootSnapshot& r = root_snapshot;
     r.pos = game_data->pos;
     r.history_count = game_data->history_count;
     r.last_move = game_data->last_move;
     std::memcpy(r.history, game_data->history, sizeof(HistoryEntry) * size_t(r.history_count));
+    // The blocks keep the last search's results until their threads prepare
+    // them, while the other threads already read them.
+    for (int i = 0; i < search_control.threads; i++)
+        reset_results(thread_data[i]);
 
     search_control.stop = 0;
     search_control.state = mode;
-    if (!master_wake) {
-        master_wake = new MasterWake;
-        ThreadHandle master;
-        if (int rc = thread_start(&master, search_master_entry, nullptr, true)) {
-            delete master_wake;
-            master_wake = nullptr;
-            search_control.state = SEARCH_IDLE; // nothing runs, so nobody may wait for it
-            return rc;
-        }
-    }
-    {
-        std::lock_guard<std::mutex> lock(master_wake->mutex);
-        master_wake->requests++;
-    }
-    master_wake->cv.notify_one();
+    workers_run(0, 1, master_job);
     return 0;
 }
 
 void* helper_thread_entry(void* arg)
 {
     int i = *static_cast<int*>(arg);
-    if (init_from_snapshot(i) < 0)
-        return nullptr;
+    prepare_from_snapshot(i);
     while (search_control.depth < 2 && !search_control.stop)
         sleep_ms(1);
     search_thread_main(i);

@@ -229,8 +229,6 @@ int time_is_up(const SearchControl* sc, float clock_left, int root_fail, int hel
 void check_time()
 {
     timer_mark(0);
-    // The master frees blocks at the end of a search: read none while it may.
-    spin_lock_acquire(thread_blocks_lock);
     int up = 0;
     if (thread_data[0]) {
         int helper_best = -32768;
@@ -244,7 +242,6 @@ void check_time()
         float clock_left = search_control.clock[game_data->pos.side_to_move];
         up = time_is_up(&search_control, clock_left, thread_data[0]->root_fail, helper_best);
     }
-    spin_lock_release(thread_blocks_lock);
     if (up)
         search_control.stop = 1;
 }

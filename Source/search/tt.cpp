@@ -9,6 +9,7 @@
 #include "frontend/output.h"
 #include "search/search_control.h"
 #include "search/thread_data.h"
+#include "search/threads.h"
 #include "search/workers.h"
 #include "search/zobrist.h"
 
@@ -137,20 +138,19 @@ void* hash_clear_slice(void* arg)
     return nullptr;
 }
 
-// The calling thread clears share 0 itself: with one share no thread is
-// involved at all.
+// The calling thread clears share 0 itself, the helpers' threads the others:
+// with one share no other thread is involved at all.
 void hash_clear()
 {
     if (!search_control.hash_mode || !hash_table)
         return;
-    static WorkerGroup workers;
-    static int indices[MAX_THREADS];
+    // The first clear makes the threads; later ones find them there.
+    search_threads_set(search_control.threads);
     int n = clear_worker_count();
-    if (workers_start(workers, hash_clear_slice, indices, n) != 0)
-        std::exit(-1);
-    indices[0] = 0;
-    hash_clear_slice(&indices[0]);
-    workers_wait(workers, n);
+    workers_run(1, n, hash_clear_slice);
+    int first = 0;
+    hash_clear_slice(&first);
+    workers_wait(1, n);
     search_control.hash_fill = 0;
 }
 

@@ -50,9 +50,9 @@ struct HashHit {
 // in force (there was none and not even 1 MB could be had).
 int hash_init();
 // Zeroes the table in search_control.threads shares: the calling thread
-// takes the first, parked workers the others.
+// takes the first, the parked search threads the others.
 void hash_clear();
-// Start routine of one clearing worker; the argument points to its index.
+// Job of one clearing worker; the argument points to its index.
 void* hash_clear_slice(void* arg);
 // 1 and the hit for a usable entry of the position; sets the ply's hash move.
 int hash_probe(Position* pos, int ply, HashHit* hit);

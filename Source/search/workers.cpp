@@ -1,67 +1,103 @@
 #include "search/workers.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <cstdlib>
 
-// Never destroyed: a parked worker still waits on it while the process ends.
+#include "search/thread_data.h"
+
 struct Worker {
-    std::mutex mutex;
-    std::condition_variable cv;
-    ThreadFunction job = nullptr;
-    void* arg = nullptr;
+    Parking parking;
+    // Guarded by the parking's lock: the job to run, null while parked.
+    ThreadFunction job;
+    bool leave; // told to end its thread
+    int index;
+    ThreadHandle thread;
 };
 
-static void* worker_main(void* p)
+static Worker* workers[MAX_THREADS];
+static int worker_total;
+
+// A new worker's first job: running it and parking afterwards tells its
+// starter that the worker waits.
+static void* no_job(void*)
 {
-    Worker* w = static_cast<Worker*>(p);
-    std::unique_lock<std::mutex> lock(w->mutex);
+    return nullptr;
+}
+
+static void* worker_main(void* arg)
+{
+    Worker* w = static_cast<Worker*>(arg);
+    parking_lock(w->parking);
     for (;;) {
-        w->cv.wait(lock, [w] { return w->job != nullptr; });
+        while (!w->job && !w->leave)
+            parking_wait(w->parking);
+        if (w->leave)
+            break;
         ThreadFunction job = w->job;
-        void* arg = w->arg;
-        lock.unlock();
-        job(arg);
-        lock.lock();
+        parking_unlock(w->parking);
+        job(&w->index);
+        parking_lock(w->parking);
         w->job = nullptr;
-        w->cv.notify_all();
+        parking_wake_all(w->parking);
     }
+    parking_unlock(w->parking);
+    return nullptr;
 }
 
-static int start_worker(WorkerGroup& group)
+int workers_count()
 {
-    Worker* w = new Worker;
-    ThreadHandle handle;
-    if (thread_start(&handle, worker_main, w, true) != 0) {
+    return worker_total;
+}
+
+bool workers_add()
+{
+    if (worker_total == MAX_THREADS)
+        return false;
+    Worker* w = new Worker{};
+    parking_init(w->parking);
+    w->index = worker_total;
+    w->job = no_job;
+    if (thread_start(&w->thread, worker_main, w, false) != 0) {
         delete w;
-        return -1;
+        return false;
     }
-    group.workers[group.count++] = w;
-    return 0;
+    workers[worker_total++] = w;
+    workers_wait(w->index, w->index + 1);
+    return true;
 }
 
-int workers_start(WorkerGroup& group, ThreadFunction job, int* indexes, int n)
+void workers_remove_last()
 {
-    while (group.count < n - 1)
-        if (start_worker(group) != 0)
-            return -1;
-    for (int i = 1; i < n; i++) {
-        Worker* w = group.workers[i - 1];
-        indexes[i] = i;
-        {
-            std::lock_guard<std::mutex> lock(w->mutex);
-            w->job = job;
-            w->arg = &indexes[i];
-        }
-        w->cv.notify_all();
-    }
-    return 0;
+    Worker* w = workers[--worker_total];
+    workers[worker_total] = nullptr;
+    parking_lock(w->parking);
+    w->leave = true;
+    parking_wake_all(w->parking);
+    parking_unlock(w->parking);
+    if (thread_join(&w->thread) != 0)
+        std::exit(-1);
+    delete w;
 }
 
-void workers_wait(WorkerGroup& group, int n)
+void workers_run(int first, int n, ThreadFunction job)
 {
-    for (int i = 1; i < n; i++) {
-        Worker* w = group.workers[i - 1];
-        std::unique_lock<std::mutex> lock(w->mutex);
-        w->cv.wait(lock, [w] { return w->job == nullptr; });
+    for (int i = first; i < n; i++) {
+        Worker* w = workers[i];
+        parking_lock(w->parking);
+        while (w->job)
+            parking_wait(w->parking);
+        w->job = job;
+        parking_wake_all(w->parking);
+        parking_unlock(w->parking);
+    }
+}
+
+void workers_wait(int first, int n)
+{
+    for (int i = first; i < n; i++) {
+        Worker* w = workers[i];
+        parking_lock(w->parking);
+        while (w->job)
+            parking_wait(w->parking);
+        parking_unlock(w->parking);
     }
 }

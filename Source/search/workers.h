@@ -1,26 +1,24 @@
-// Threads that stay for the whole run, parked between jobs: the search
-// helpers and the table-clearing workers. A thread started per job costs
-// its start each time, and one that ends while the program runs can still
-// be tearing down when the process ends, which the Windows emulator does
-// not survive.
+// The pool of search threads, parked between jobs: worker 0 runs the master
+// of every search, workers 1 and up its helpers and the shares of a table
+// clear. Workers are started, and waited for until parked, when their number
+// is set, so that a search or a clear only wakes threads that already wait.
+// A worker ends only when its number is lowered, and is joined then: one
+// still tearing down while the process ends is more than the Windows
+// emulator survives.
 #pragma once
-#include <cstdint>
 
 #include "platform/threads.h"
-#include "search/thread_data.h"
 
-struct Worker;
+// Workers there are.
+int workers_count();
+// Starts one more worker and waits until it is parked; false when its thread
+// cannot be started.
+bool workers_add();
+// Ends the last worker and joins its thread; it must be parked.
+void workers_remove_last();
 
-// The workers of one use; workers are started on first need and kept.
-struct WorkerGroup {
-    Worker* workers[MAX_THREADS - 1]; // the one for share i at i - 1
-    int count;
-};
-
-// Hands job(&indexes[i]) to a worker of the group for each i = 1 .. n - 1
-// (indexes[i] set to i), starting the workers not started yet: share 0 is
-// the caller's own. 0, or -1 (and no job handed) when a worker cannot be
-// started.
-int workers_start(WorkerGroup& group, ThreadFunction job, int* indexes, int n);
-// Waits until the jobs of the last workers_start with n have ended.
-void workers_wait(WorkerGroup& group, int n);
+// Hands job to workers first .. n - 1, each called with a pointer to its own
+// index (an int); a worker still busy with its last job is waited for first.
+void workers_run(int first, int n, ThreadFunction job);
+// Waits until workers first .. n - 1 are parked again.
+void workers_wait(int first, int n);

@@ -41,6 +41,8 @@ protected:
         for (int k = 0; k < 3; k++)
             net.head(k, 0) = int16_t(head_units);
         net.load(dir);
+        // As the engine makes its blocks' buffers again after a load.
+        ASSERT_TRUE(nn_make_buffers(&td->eval_work.net));
     }
     int eval(const char* fen, int side, int ply = 1, int in_check = 0)
     {

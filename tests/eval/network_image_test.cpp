@@ -77,7 +77,7 @@ TEST_F(InterimNetwork, ScoresMaterialAndPieceSquares)
         double expected = material_and_squares(&td->pos);
         if (std::fabs(expected) > 1800)  // beyond the range of the win probability
             continue;
-        EXPECT_NEAR(nn_evaluate(td), expected, 1.0) << fen;
+        EXPECT_NEAR(network_score(td), expected, 1.0) << fen;
         compared++;
     }
     EXPECT_GE(compared, 40);
@@ -89,7 +89,7 @@ TEST_F(InterimNetwork, BucketsAndSidesUseTheirOwnTables)
     for (const char* fen : {"1k6/pp6/8/8/8/8/5PPP/6K1 b - - 0 1", "6k1/5ppp/8/8/8/8/PP6/1K6 w - - 0 1",
                             "1k6/pp6/8/3q4/8/8/5PPP/6K1 w - - 0 1", "2k5/1pp5/8/8/8/2Q5/1PP5/2K5 b - - 0 1"}) {
         set_fen(td, fen);
-        EXPECT_NEAR(nn_evaluate(td), material_and_squares(&td->pos), 1.0) << fen;
+        EXPECT_NEAR(network_score(td), material_and_squares(&td->pos), 1.0) << fen;
     }
 }
 

@@ -49,7 +49,7 @@ double rate(ThreadData* td, const std::vector<std::vector<Move>>& games, int ply
                 make_move(&td->pos, m);
                 td->ply = int16_t(ply);
                 td->eval_cache[(td->pos.key & 0x7FFE) + td->pos.side_to_move].key = 0;
-                nn_evaluate(td);
+                network_score(td);
                 count++;
             }
         }

@@ -37,7 +37,7 @@ protected:
     {
         set_fen(td, fen);
         td->ply = int16_t(ply);
-        return nn_evaluate(td);
+        return network_score(td);
     }
     ThreadData* td = nullptr;
     TempDir dir;
@@ -161,13 +161,13 @@ TEST_F(NnEval, IncrementalFirstLayerMatchesAFullRefresh)
             td->eval_cache[(td->pos.key & 0x7FFE) + td->pos.side_to_move].key = 0;  // repeated positions
             const NetAccumulator& s = td->eval_work.net.nn_saved[td->pos.side_to_move];
             bool could_reuse = s.network == network.id;
-            nn_evaluate(td);
+            network_score(td);
             std::vector<float> incremental = saved_sums(td);
             // The same position from scratch: a block of its own at ply 1.
             std::memcpy(&fresh->pos, &td->pos, sizeof td->pos);
             fresh->pos.owner = fresh;
             fresh->ply = 1;
-            nn_evaluate(fresh);
+            network_score(fresh);
             std::vector<float> full = saved_sums(fresh);
             for (int k = 0; k < network.hidden1; k++)
                 ASSERT_NEAR(incremental[k], full[k], 1e-4f * (1.0f + std::fabs(full[k])))
@@ -197,10 +197,10 @@ TEST_F(NnEval, SavedSumsAreReusedOnlyWhenClose)
     auto tagged_eval = [&](int ply) {
         td->eval_work.net.nn_saved[td->pos.side_to_move].acc[0] += 1.0f;
         td->ply = int16_t(ply);
-        return nn_evaluate(td);
+        return network_score(td);
     };
     set_fen(td, START);
-    EXPECT_EQ(nn_evaluate(td), 166);  // ply 1: computed and saved for White
+    EXPECT_EQ(network_score(td), 166);  // ply 1: computed and saved for White
     make_move(&td->pos, make_move_code(E2, E4));
     make_move(&td->pos, make_move_code(E7, E5));
     EXPECT_EQ(tagged_eval(3), 333);   // two moves later: taken from White's record

@@ -111,7 +111,7 @@ TEST(NnReference, DenseNetworkMatchesAForwardPass)
     for (const std::string& fen : fens) {
         set_fen(td, fen.c_str());
         Reference r = forward(&td->pos);
-        int score = nn_evaluate(td);
+        int score = network_score(td);
         EXPECT_EQ(score, r.single_cp) << fen;
         double cp = r.out * 166.6666717529297;
         if (std::fabs(cp) < 1800) {

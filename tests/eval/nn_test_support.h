@@ -35,13 +35,25 @@ inline void init_engine_tables()
     search_control_init_defaults();
 }
 
+// A zeroed block with its network buffers, which this thread makes as the
+// engine's control thread makes them for the search threads.
 inline ThreadData* new_block()
 {
     ThreadData* td = static_cast<ThreadData*>(std::calloc(1, sizeof(ThreadData)));
     td->pos.owner = td;
     td->ply = 1;
     init_move_lists(td);
+    EXPECT_TRUE(nn_make_buffers(&td->eval_work.net));
     return td;
+}
+
+// The network's score of the block's position, the buffers made again first
+// when a network of other sizes was loaded since (as the engine does for its
+// blocks when it loads one).
+inline int network_score(ThreadData* td)
+{
+    EXPECT_TRUE(nn_make_buffers(&td->eval_work.net));
+    return nn_evaluate(td);
 }
 
 inline void free_block(ThreadData* td)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "eval/nn_eval.h"
+#include "search/workers.h"
 #include "search_driver.h"
 
 namespace {
@@ -15,11 +16,19 @@ protected:
         stop_search_and_wait();
         search_control.threads = 1;
     }
-    static void expect_helpers_freed()
+    // After a search with n threads: a block for each of them, which stays
+    // with its thread, and none beyond.
+    static void expect_blocks_of(int n)
     {
-        for (int i = 1; i < MAX_THREADS; i++)
-            EXPECT_EQ(thread_data[i], nullptr) << i;
+        EXPECT_EQ(workers_count(), n);
+        for (int i = 0; i < MAX_THREADS; i++)
+            EXPECT_EQ(thread_data[i] != nullptr, i < n) << i;
     }
+    // A mark in a part of block i that no search touches: the last history
+    // entry, beyond any game and search path. A fresh block has it zero.
+    static constexpr uint64_t MARK = 0x5EED;
+    static void mark_block(int i) { thread_data[i]->history[HISTORY_SIZE - 1].key = MARK; }
+    static bool marked(int i) { return thread_data[i]->history[HISTORY_SIZE - 1].key == MARK; }
 };
 
 TEST_F(Threads, PreparedBlock)
@@ -102,7 +111,7 @@ TEST_F(Threads, HelpersJoinTheMateInThree)
         EXPECT_EQ(uci(r.best), "f8c5");
         EXPECT_EQ(r.score, 9994);
         EXPECT_NE(thread_data[0], nullptr) << "eight threads or fewer keep the master's block";
-        expect_helpers_freed();
+        expect_blocks_of(threads);
     }
 }
 
@@ -201,9 +210,8 @@ TEST_F(Threads, ManySearchesWithNineThreads)
         SearchOutcome r = search_threads(9);
         ASSERT_EQ(r.depth, 5) << i;
         ASSERT_NE(r.best, MOVE_NONE) << i;
-        ASSERT_EQ(thread_data[0], nullptr) << "more than eight threads free the master's block too";
     }
-    expect_helpers_freed();
+    expect_blocks_of(9);
 }
 
 TEST_F(Threads, PonderhitNeverLosesTheEnd)
@@ -255,7 +263,50 @@ TEST_F(Threads, StopAndWait)
     EXPECT_EQ(search_control.stop, 0);
     EXPECT_NE(search_control.pv[1], MOVE_NONE);
     EXPECT_LT(search_control.completed_depth, 60);
-    expect_helpers_freed();
+    expect_blocks_of(3);
+}
+
+TEST_F(Threads, EverySearchStartsTheHelpersOnFreshBlocks)
+{
+    // The blocks stay with their threads, each search starting the helpers
+    // (and above eight threads the master too) as new blocks would start;
+    // eight threads or fewer keep the master's block as it was.
+    set_position(KIWIPETE_FEN);
+    limit_depth(4);
+    for (int threads : {4, 9}) {
+        SCOPED_TRACE(threads);
+        search_threads(threads);
+        ThreadData* blocks[MAX_THREADS];
+        for (int i = 0; i < threads; i++) {
+            blocks[i] = thread_data[i];
+            mark_block(i);
+        }
+        SearchOutcome r = search_threads(threads);
+        EXPECT_EQ(r.depth, 4);
+        for (int i = 0; i < threads; i++) {
+            EXPECT_EQ(thread_data[i], blocks[i]) << i << ": the search made a block";
+            EXPECT_EQ(marked(i), i == 0 && threads <= 8) << i;
+            ASSERT_NE(thread_data[i]->eval_work.net.nn_acc, nullptr) << i << ": network buffers made with the block";
+        }
+    }
+}
+
+TEST_F(Threads, LoweringTheNumberEndsTheSurplusThreads)
+{
+    struct Step {
+        int asked, had;
+    } steps[] = {{6, 6}, {2, 2}, {0, 1}, {200, 160}, {3, 3}, {1, 1}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.asked);
+        EXPECT_EQ(search_threads_set(s.asked), s.had);
+        EXPECT_EQ(search_control.threads, s.had);
+        expect_blocks_of(s.had);
+    }
+    // The threads left search as before.
+    set_position("7k/8/6K1/8/8/8/8/Q7 w - - 0 1");
+    limit_depth(6);
+    SearchOutcome r = search_threads(3);
+    EXPECT_EQ(r.score, 9998);
 }
 
 TEST_F(Threads, RootIsCopiedWhenTheSearchStarts)

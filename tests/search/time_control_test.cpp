@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "platform/clock.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "search_test_util.h"
 
@@ -16,10 +17,9 @@ protected:
     }
     void TearDown() override
     {
-        for (AcquireRelease<ThreadData*>& td : thread_data) {
-            std::free(td);
-            td = nullptr;
-        }
+        // With their network buffers: blocks of the search threads may be among them.
+        for (int i = 0; i < MAX_THREADS; i++)
+            free_thread_block(i);
     }
 };
 

@@ -27,6 +27,47 @@ int thread_join(ThreadHandle* handle)
     return pthread_join(id, nullptr);
 }
 
+namespace {
+
+struct ParkingParts {
+    pthread_mutex_t mutex;
+    pthread_cond_t cond;
+};
+static_assert(sizeof(ParkingParts) <= sizeof(Parking::system) && alignof(ParkingParts) <= 8);
+
+ParkingParts& parts(Parking& p)
+{
+    return *reinterpret_cast<ParkingParts*>(p.system);
+}
+
+} // namespace
+
+void parking_init(Parking& p)
+{
+    pthread_mutex_init(&parts(p).mutex, nullptr);
+    pthread_cond_init(&parts(p).cond, nullptr);
+}
+
+void parking_lock(Parking& p)
+{
+    pthread_mutex_lock(&parts(p).mutex);
+}
+
+void parking_unlock(Parking& p)
+{
+    pthread_mutex_unlock(&parts(p).mutex);
+}
+
+void parking_wait(Parking& p)
+{
+    pthread_cond_wait(&parts(p).cond, &parts(p).mutex);
+}
+
+void parking_wake_all(Parking& p)
+{
+    pthread_cond_broadcast(&parts(p).cond);
+}
+
 bool process_mutex_create(ProcessMutex& mutex)
 {
     if (mutex.handle)

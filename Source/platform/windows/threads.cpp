@@ -44,6 +44,49 @@ int thread_join(ThreadHandle* handle)
     return 0;
 }
 
+namespace {
+
+// Slim locks and condition variables are plain words that their
+// initialisation zeroes: no first use sets anything up behind a global lock.
+struct ParkingParts {
+    SRWLOCK lock;
+    CONDITION_VARIABLE cond;
+};
+static_assert(sizeof(ParkingParts) <= sizeof(Parking::system) && alignof(ParkingParts) <= 8);
+
+ParkingParts& parts(Parking& p)
+{
+    return *reinterpret_cast<ParkingParts*>(p.system);
+}
+
+} // namespace
+
+void parking_init(Parking& p)
+{
+    InitializeSRWLock(&parts(p).lock);
+    InitializeConditionVariable(&parts(p).cond);
+}
+
+void parking_lock(Parking& p)
+{
+    AcquireSRWLockExclusive(&parts(p).lock);
+}
+
+void parking_unlock(Parking& p)
+{
+    ReleaseSRWLockExclusive(&parts(p).lock);
+}
+
+void parking_wait(Parking& p)
+{
+    SleepConditionVariableSRW(&parts(p).cond, &parts(p).lock, INFINITE, 0);
+}
+
+void parking_wake_all(Parking& p)
+{
+    WakeAllConditionVariable(&parts(p).cond);
+}
+
 bool process_mutex_create(ProcessMutex& mutex)
 {
     if (!mutex.handle)
