@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "board/movetext.h"
+#include "engine_answers.h"
 #include "engine_process.h"
 #include "search/search_test_util.h"
 
@@ -75,14 +75,6 @@ std::vector<int> threads_said(const std::vector<std::string>& lines)
     return said;
 }
 
-void expect_legal_answer_to_start(const std::vector<std::string>& lines)
-{
-    ASSERT_FALSE(lines.empty());
-    char best[16] = "";
-    ASSERT_EQ(std::sscanf(lines.back().c_str(), "bestmove %15s", best), 1) << lines.back();
-    EXPECT_NE(parse_uci_move(game_position(START_FEN), best), MOVE_NONE) << lines.back();
-}
-
 class SearchThreadsProgram : public testing::Test {
 protected:
     static void SetUpTestSuite() { search_test_init(); }
@@ -140,7 +132,7 @@ TEST_F(SearchThreadsProgram, UnderAnAddressSpaceLimitSearchesWithTheThreadsItCou
         }
         e->send("go depth 8");
         std::vector<std::string> search = e->read_until("bestmove");
-        expect_legal_answer_to_start(search);
+        expect_legal_answer(game_position(START_FEN), search);
         EXPECT_EQ(status_of(*e).threads, searching + 1) << "the control thread and the search threads";
         lines.insert(lines.end(), search.begin(), search.end());
         for (const std::string& l : lines)
