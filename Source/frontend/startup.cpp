@@ -114,7 +114,9 @@ static int set_path_switch(const char* name, PathText& field, const char* value)
         set_text_field(field, value);
         return 0;
     }
-    std::printf("info string %s refused: longer than %d characters\n", name, FILE_NAME_CHARS);
+    char line[320];
+    format_text(line, sizeof line, "info string %.200s refused: longer than %d characters", name, FILE_NAME_CHARS);
+    print_line(line);
     return 1;
 }
 
@@ -167,7 +169,9 @@ static void set_nps_limit(const char* text)
     search_control.nps_limit = float(f);
     settings.UCI_LimitStrength = 1;
     settings.UCI_Elo = int16_t(elo_for_nps(search_control.nps_limit));
-    std::printf("Elo= %d\n", settings.UCI_Elo);
+    char line[32];
+    format_text(line, sizeof line, "Elo= %d", settings.UCI_Elo);
+    print_line(line);
 }
 
 int apply_switches(int argc, char** argv, int* run_mode)

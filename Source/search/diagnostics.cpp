@@ -10,39 +10,50 @@
 #include "search/search_tables.h"
 #include "search/thread_data.h"
 
+// The parameter lines go through the line printer like every reply: they
+// wait for a slow reader and reach the log.
 static void print_by_depth(const char* name, int depth, const char* what, int (*value)(int))
 {
-    std::printf("%s= %d, %s=", name, depth, what);
-    for (int d = 1; d <= depth; d++)
-        std::printf(" %d", value(d));
-    std::printf("\n");
+    char line[512];
+    int n = std::snprintf(line, sizeof line, "%s= %d, %s=", name, depth, what);
+    for (int d = 1; d <= depth && n < int(sizeof line); d++)
+        n += std::snprintf(line + n, sizeof line - size_t(n), " %d", value(d));
+    print_line(line);
 }
 
 static void print_lmr_rows(const int8_t (*table)[LMR_TABLE_SIZE])
 {
     for (int d = 3; d < LMR_TABLE_SIZE; d++) {
-        std::printf("%2d  ", d);
-        for (int m = 0; m < LMR_TABLE_SIZE; m++)
-            std::printf("%d ", table[d][m]);
-        std::printf("\n");
+        char line[256];
+        int n = std::snprintf(line, sizeof line, "%2d  ", d);
+        for (int m = 0; m < LMR_TABLE_SIZE && n < int(sizeof line); m++)
+            n += std::snprintf(line + n, sizeof line - size_t(n), "%d ", table[d][m]);
+        print_line(line);
     }
+}
+
+static void print_value(const char* name, int value)
+{
+    char line[64];
+    format_text(line, sizeof line, "%s= %d", name, value);
+    print_line(line);
 }
 
 void print_search_params()
 {
     init_search_tables();
     const SearchTables& t = search_tables;
-    std::printf("BP_margin= %d\n", t.BP_margin);
+    print_value("BP_margin", t.BP_margin);
     print_by_depth("FP_depth", t.FP_depth, "margins", futility_margin);
     print_by_depth("SEP_depth", t.SEP_depth, "margins", static_null_margin);
-    std::printf("NMP_depth= %d\n", t.NMP_depth);
+    print_value("NMP_depth", t.NMP_depth);
     print_by_depth("LMP_depth", t.LMP_depth, "count", late_move_count);
-    std::printf("LMR_depth= %d\n", t.LMR_depth);
-    std::printf("LMR table:\n");
+    print_value("LMR_depth", t.LMR_depth);
+    print_line("LMR table:");
     print_lmr_rows(t.lmr_pv);
-    std::printf("\n\n");
+    print_line("");
+    print_line("");
     print_lmr_rows(t.lmr_nonpv);
-    std::fflush(stdout);
 }
 
 // The search trace: one line per branch, deeper plies to the right.

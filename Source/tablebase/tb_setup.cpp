@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frontend/options.h"
+#include "frontend/output.h"
 #include "tablebase/tb_probe.h"
 #include "tablebase/tbcore.h"
 
@@ -84,6 +85,7 @@ void tb_setup_paths(const char* paths)
             p++;
     }
     register_all();
-    printf("info string found %d tablebases\n", int(tb_piece_tables.size() + tb_pawn_tables.size()));
-    fflush(stdout);
+    char line[64];
+    format_text(line, sizeof line, "info string found %d tablebases", int(tb_piece_tables.size() + tb_pawn_tables.size()));
+    print_line(line);
 }

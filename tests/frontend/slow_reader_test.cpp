@@ -46,7 +46,7 @@ TEST_P(SlowReader, FullNonBlockingPipeIsWaitedForAndNoLineIsLost)
     // Far more than a pipe holds (about 1.2 KB each).
     constexpr int UCI_COMMANDS = 120;
     constexpr int DEPTH = 7, LINES = 4;
-    // -nps prints its line straight to the stream, before anything else.
+    // -nps prints its line at start-up, before anything else.
     EngineProcess e(launch_args(GetParam(), {"-nps", "10000000"}), test_dir(), GetParam().program, "", STDIN_PIPE,
                     true);
     for (int k = 0; k < UCI_COMMANDS; k++)
@@ -61,11 +61,7 @@ TEST_P(SlowReader, FullNonBlockingPipeIsWaitedForAndNoLineIsLost)
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 
-#ifndef _WIN32
-    // The Windows C library drops what a no-wait pipe did not take of a line
-    // printed to the stream directly; the engine's own lines wait there too.
     EXPECT_TRUE(has_prefix(lines, "Elo= "));
-#endif
     EXPECT_TRUE(has_prefix(lines, "info string Hello from "));
     std::vector<std::vector<std::string>> replies = uci_replies(lines);
     ASSERT_EQ(replies.size(), size_t(UCI_COMMANDS));
